@@ -1,0 +1,209 @@
+#include "git.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "process.h"
+#include "text.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kCreateAttempts = 10000;
+constexpr std::string_view kFilePrefix = "git_commit_";
+
+// The message file, open from its creation until this goes out of scope, then closed and removed,
+// so that no way out of GitCommit leaves it behind.
+class MessageFile {
+ public:
+  MessageFile() = default;
+  MessageFile(const MessageFile&) = delete;
+  MessageFile& operator=(const MessageFile&) = delete;
+  ~MessageFile() {
+    if (fd_ >= 0) {
+      close(fd_);
+      unlink(path_.c_str());
+    }
+  }
+
+  /// Creates a new file under a random name in `dir`, readable and writable by its owner only.
+  [[nodiscard]] bool Create(const std::string& dir, Error* err);
+
+  /// Writes all of `data`, continuing after partial writes.
+  [[nodiscard]] bool Write(std::string_view data, Error* err);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+uint32_t RandomNumber() {
+  uint32_t value = 0;
+  // The kernel's source: names must not be guessable by other users of the directory.
+  while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+  }
+  return value;
+}
+
+bool MessageFile::Create(const std::string& dir, Error* err) {
+  const std::string prefix = dir + (dir.ends_with('/') ? "" : "/") + std::string(kFilePrefix);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string path = prefix + std::to_string(RandomNumber());
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      path_ = std::move(path);
+      return true;
+    }
+    if (errno != EEXIST) {
+      *err = PosixError("open " + path, errno);
+      return false;
+    }
+  }
+  *err = Error{"createtemp " + prefix + "*: file already exists"};
+  return false;
+}
+
+bool MessageFile::Write(std::string_view data, Error* err) {
+  while (!data.empty()) {
+    ssize_t n = write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      *err = PosixError("write " + path_, errno);
+      return false;
+    }
+    if (n == 0) {
+      *err = Error{"short write"};
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool IsExecutable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  // Where the system will not answer for the effective user, an execute bit has to do.
+  if (errno == ENOSYS || errno == EPERM) {
+    return (st.st_mode & 0111) != 0;
+  }
+  return false;
+}
+
+// An empty list has no entries; otherwise every ":" separates two, which may be empty.
+std::vector<std::string_view> SplitPathList(std::string_view list) {
+  std::vector<std::string_view> entries;
+  if (list.empty()) {
+    return entries;
+  }
+  size_t pos = 0;
+  for (;;) {
+    const size_t colon = list.find(':', pos);
+    if (colon == std::string_view::npos) {
+      entries.push_back(list.substr(pos));
+      return entries;
+    }
+    entries.push_back(list.substr(pos, colon - pos));
+    pos = colon + 1;
+  }
+}
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    env.emplace_back(*entry);
+  }
+  return DedupEnvironment(env);
+}
+
+}  // namespace
+
+std::vector<std::string> GitArguments(bool amend, bool sign, const std::string& path) {
+  std::vector<std::string> args = {"commit"};
+  if (amend) {
+    args.emplace_back("--amend");
+  }
+  if (sign) {
+    args.emplace_back("-S");
+  }
+  args.emplace_back("-F");
+  args.push_back(path);
+  return args;
+}
+
+std::string MessageDirectory(const char* tmpdir) {
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+bool FindProgram(std::string_view path_list, std::string_view name, std::string* found,
+                 Error* err) {
+  const std::string quoted = "exec: \"" + std::string(name) + "\": ";
+  for (std::string_view entry : SplitPathList(path_list)) {
+    std::string candidate =
+        (entry.empty() ? std::string(".") : std::string(entry)) + "/" + std::string(name);
+    if (!IsExecutable(candidate)) {
+      continue;
+    }
+    // Running a program that happens to lie in the working directory is how an untrusted
+    // checkout gets its code run; refuse it.
+    if (candidate[0] != '/') {
+      *err = Error{quoted + "cannot run executable found relative to current directory"};
+      return false;
+    }
+    *found = std::move(candidate);
+    return true;
+  }
+  *err = Error{quoted + "executable file not found in $PATH"};
+  return false;
+}
+
+CommitOutcome GitCommit(const std::string& message, bool amend, bool sign) {
+  CommitOutcome outcome;
+  Error err;
+  MessageFile file;
+  if (!file.Create(MessageDirectory(getenv("TMPDIR")), &err) || !file.Write(message, &err)) {
+    outcome.error = err;
+    return outcome;
+  }
+  // git is named "git" in its argument vector wherever the search found it.
+  std::vector<std::string> argv = {"git"};
+  for (std::string& arg : GitArguments(amend, sign, file.path())) {
+    argv.push_back(std::move(arg));
+  }
+  const char* path_list = getenv("PATH");
+  std::string git;
+  CapturedRun run;
+  if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) ||
+      !RunCaptured(git, argv, Environment(), &run, &err)) {
+    outcome.error = err;
+    return outcome;
+  }
+  const std::string status = WaitStatusText(run.wait_status);
+  // A git that ran to its end and said no has told the user why; only other ends are errors.
+  if (!status.empty() && !status.starts_with("exit status")) {
+    outcome.error = Error{status};
+    return outcome;
+  }
+  outcome.committed = status.empty();
+  const std::string_view said = TrimSpace(run.output);
+  WriteOut(said);
+  WriteOut("\n");
+  return outcome;
+}

@@ -1,0 +1,33 @@
+// The git runner: puts the message into a private temporary file, runs "git commit -F" on it,
+// prints what git said and removes the file on every way out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+/// How a commit attempt ended.
+struct CommitOutcome {
+  bool committed = false;      // git ran and ended with status 0
+  std::optional<Error> error;  // for the entry to print; absent when git's own output tells
+};
+
+/// Commits with `message` through git, amending the last commit and signing as asked. Prints git's
+/// output, trimmed, when git ran to its end, whatever its status; returns an error without printing
+/// anything when the file cannot be made, git cannot be found or started, or a signal ends it.
+CommitOutcome GitCommit(const std::string& message, bool amend, bool sign);
+
+/// The arguments after git's name: "commit", "--amend" and "-S" as asked, "-F" and `path`.
+std::vector<std::string> GitArguments(bool amend, bool sign, const std::string& path);
+
+/// The directory for the message file: `tmpdir` when set and not empty, "/tmp" otherwise.
+std::string MessageDirectory(const char* tmpdir);
+
+/// Searches the ":"-separated `path_list` for an executable `name`, an empty entry meaning the
+/// current directory. Fails with Go-style "exec: ..." texts when there is none, or when the first
+/// one found lies under a relative entry.
+[[nodiscard]] bool FindProgram(std::string_view path_list, std::string_view name,
+                               std::string* found, Error* err);

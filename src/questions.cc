@@ -1,0 +1,166 @@
+#include "questions.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "process.h"
+#include "text.h"
+
+const std::array<CommitType, 8> CommitTypes = {{
+    {"feat", "新的功能"},
+    {"fix", "修补错误"},
+    {"docs", "文档修改"},
+    {"style", "格式变化"},
+    {"refactor", "重构代码"},
+    {"perf", "性能提高"},
+    {"test", "测试用例"},
+    {"chore", "构建变动"},
+}};
+
+namespace {
+
+constexpr std::string_view kTypePrompt = "选择或输入一个提交类型(必填): ";
+constexpr std::string_view kScopePrompt = "说明本次提交的影响范围(必填): ";
+constexpr std::string_view kSubjectPrompt = "对本次提交进行简短描述(必填): ";
+constexpr std::string_view kBodyPrompt = "对本次提交进行完整描述(选填): ";
+constexpr std::string_view kBreakingChangePrompt =
+    "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ";
+constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
+
+// Reads one line and trims it into `answer`. False when the input ended or failed before a single
+// byte came, which is the one case a repeated question could never get past.
+bool ReadAnswer(InputReader& in, std::string* answer) {
+  const InputReader::End end = in.ReadLine(answer);
+  if (end != InputReader::End::kLineFeed && answer->empty()) {
+    return false;
+  }
+  // Trim in place: an answer may be many megabytes long.
+  std::string_view trimmed = TrimSpace(*answer);
+  const size_t offset = static_cast<size_t>(trimmed.data() - answer->data());
+  answer->resize(offset + trimmed.size());
+  answer->erase(0, offset);
+  return true;
+}
+
+std::string TypeList() {
+  std::string list;
+  for (size_t i = 0; i < CommitTypes.size(); ++i) {
+    list += '[';
+    list += std::to_string(i + 1);
+    list += "] ";
+    list += CommitTypes[i].Name;
+    list += ":\t";
+    list += CommitTypes[i].Description;
+    list += "\n";
+  }
+  return list;
+}
+
+const CommitType* SelectType(std::string_view answer) {
+  if (std::optional<int> n = NumberInRange(answer, 1, static_cast<int>(CommitTypes.size()))) {
+    return &CommitTypes[static_cast<size_t>(*n - 1)];
+  }
+  for (const CommitType& type : CommitTypes) {
+    if (type.Name == answer) {
+      return &type;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt) {
+  std::string answer;
+  for (;;) {
+    WriteOut(prompt);
+    if (!ReadAnswer(in, &answer)) {
+      return std::nullopt;
+    }
+    NewLine();
+    if (!answer.empty()) {
+      return answer;
+    }
+  }
+}
+
+std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt) {
+  std::string answer;
+  WriteOut(prompt);
+  ReadAnswer(in, &answer);
+  NewLine();
+  if (answer.empty()) {
+    return std::nullopt;
+  }
+  return answer;
+}
+
+}  // namespace
+
+InputReader::End InputReader::ReadLine(std::string* line) {
+  line->clear();
+  error_ = 0;
+  for (;;) {
+    const char* begin = buffer_.data() + start_;
+    const char* end = buffer_.data() + end_;
+    if (const char* lf = std::find(begin, end, '\n'); lf != end) {
+      line->append(begin, lf + 1);
+      start_ += static_cast<size_t>(lf + 1 - begin);
+      return End::kLineFeed;
+    }
+    line->append(begin, end);
+    start_ = end_ = 0;
+    ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      end_ = static_cast<size_t>(n);
+    } else if (n == 0) {
+      return End::kEndOfInput;
+    } else if (errno != EINTR) {
+      error_ = errno;
+      return End::kReadError;
+    }
+  }
+}
+
+InputReader& Input() {
+  static InputReader reader(0);
+  return reader;
+}
+
+void NewLine() { WriteOut("\n"); }
+
+const CommitType* InputType(InputReader& in) {
+  const std::string list = TypeList();
+  std::string answer;
+  for (;;) {
+    WriteOut(list);
+    WriteOut(kTypePrompt);
+    if (!ReadAnswer(in, &answer)) {
+      return nullptr;
+    }
+    NewLine();
+    if (const CommitType* type = SelectType(answer)) {
+      return type;
+    }
+  }
+}
+
+std::optional<std::string> InputScope(InputReader& in) { return AskRequired(in, kScopePrompt); }
+
+std::optional<std::string> InputSubject(InputReader& in) { return AskRequired(in, kSubjectPrompt); }
+
+std::optional<std::string> InputBody(InputReader& in) { return AskOptional(in, kBodyPrompt); }
+
+std::optional<std::string> InputBreakingChange(InputReader& in) {
+  return AskOptional(in, kBreakingChangePrompt);
+}
+
+std::optional<std::string> InputCloses(InputReader& in) { return AskOptional(in, kClosesPrompt); }
+
+Error InputEndedError(const InputReader& in) {
+  if (in.error() != 0) {
+    return Error{PosixError("read standard input", in.error()).text + "; nothing committed"};
+  }
+  return Error{"input ended before an answer; nothing committed"};
+}

@@ -1,0 +1,77 @@
+// The dialogue: the table of commit types, the one reader over standard input and the six
+// questions that fill a commit record.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+/// One commit type: the keyword that starts the message header and its description in the list.
+struct CommitType {
+  std::string_view Name;
+  std::string_view Description;
+};
+
+/// The eight commit types, in the order in which they are numbered from 1.
+extern const std::array<CommitType, 8> CommitTypes;
+
+/// A buffered line reader over a file descriptor. The end of the input is not remembered: the
+/// next read asks the descriptor again, so at a terminal the next question waits as usual.
+class InputReader {
+ public:
+  /// How a read ended.
+  enum class End {
+    kLineFeed,    // a line feed ended the line; it is part of it
+    kEndOfInput,  // the input ended first
+    kReadError,   // the descriptor failed first; error() tells why
+  };
+
+  explicit InputReader(int fd) : fd_(fd) {}
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  /// Replaces `line` with the bytes up to and including the next line feed, or with what came
+  /// before the end of the input or a failure (possibly nothing). Lines have no length limit.
+  End ReadLine(std::string* line);
+
+  /// The error number of the last failed read, or 0.
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
+  size_t end_ = 0;
+  std::array<char, 4096> buffer_;
+};
+
+/// The one reader over standard input, made on the first call; the entry calls it first of all.
+InputReader& Input();
+
+/// Writes one line feed to standard output.
+void NewLine();
+
+// The six questions. Each prints its prompt on standard output, reads answers from `in` and
+// asks again, as often as it takes, after an answer it cannot use.
+
+/// The chosen row of CommitTypes, by number or by keyword; nullptr when the input ended (or
+/// failed) with nothing read, since asking again could never be answered.
+const CommitType* InputType(InputReader& in = Input());
+
+/// A non-empty scope; nothing when the input ended with nothing read.
+std::optional<std::string> InputScope(InputReader& in = Input());
+
+/// A non-empty subject; nothing when the input ended with nothing read.
+std::optional<std::string> InputSubject(InputReader& in = Input());
+
+/// The optional answers, asked once each: nothing when the answer is empty.
+std::optional<std::string> InputBody(InputReader& in = Input());
+std::optional<std::string> InputBreakingChange(InputReader& in = Input());
+std::optional<std::string> InputCloses(InputReader& in = Input());
+
+/// Why a required question got no answer from `in`: its input ended, or reading it failed.
+Error InputEndedError(const InputReader& in = Input());

@@ -1,0 +1,82 @@
+#include "git.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "harness.h"
+#include "process.h"
+
+namespace {
+
+TEST(GitArguments, PutsAmendBeforeSignAndTheFileLast) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(GitArguments(false, false, "/t/m"), (Args{"commit", "-F", "/t/m"}));
+  EXPECT_EQ(GitArguments(true, false, "/t/m"), (Args{"commit", "--amend", "-F", "/t/m"}));
+  EXPECT_EQ(GitArguments(false, true, "/t/m"), (Args{"commit", "-S", "-F", "/t/m"}));
+  EXPECT_EQ(GitArguments(true, true, "/t/m"), (Args{"commit", "--amend", "-S", "-F", "/t/m"}));
+}
+
+TEST(MessageDirectory, FallsBackToTmp) {
+  EXPECT_EQ(MessageDirectory(nullptr), "/tmp");
+  EXPECT_EQ(MessageDirectory(""), "/tmp");
+  EXPECT_EQ(MessageDirectory("rel/dir/"), "rel/dir/");
+}
+
+class FindProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mkdir((dir_ / "a").c_str(), 0755);
+    mkdir((dir_ / "b").c_str(), 0755);
+    mkdir((dir_ / "c").c_str(), 0755);
+    mkdir((dir_ / "a/git").c_str(), 0755);           // a directory is no program
+    WriteFile(dir_ / "b/git", "#!/bin/sh\n", 0644);  // nor is a file nobody may run
+    WriteFile(dir_ / "c/git", "#!/bin/sh\n", 0755);
+  }
+  bool Find(const std::string& list) { return FindProgram(list, "git", &found_, &err_); }
+
+  TempDir dir_;
+  std::string found_;
+  Error err_;
+};
+
+TEST_F(FindProgramTest, TakesTheFirstExecutableCandidate) {
+  ASSERT_TRUE(Find(dir_ / "a" + ":" + dir_ / "b" + "::" + dir_ / "c"));
+  EXPECT_EQ(found_, dir_ / "c/git");
+}
+
+TEST_F(FindProgramTest, ReportsAMissingProgram) {
+  for (const std::string& list : {std::string(), dir_ / "a", dir_ / "b" + ":" + dir_ / "nope"}) {
+    SCOPED_TRACE(list);
+    EXPECT_FALSE(Find(list));
+    EXPECT_EQ(err_.text, "exec: \"git\": executable file not found in $PATH");
+  }
+}
+
+TEST_F(FindProgramTest, RefusesAProgramUnderARelativeEntry) {
+  // Both the empty entry (the current directory) and a relative name are refused, even with a
+  // usable git further on.
+  for (const std::string& list : {":" + dir_ / "c", "../../../../../../.." + dir_ / "c"}) {
+    SCOPED_TRACE(list);
+    const std::string saved = Sh("pwd");
+    ASSERT_EQ(chdir((dir_ / "c").c_str()), 0);
+    EXPECT_FALSE(Find(list));
+    ASSERT_EQ(chdir(saved.substr(0, saved.size() - 1).c_str()), 0);
+    EXPECT_EQ(err_.text,
+              "exec: \"git\": cannot run executable found relative to current directory");
+  }
+}
+
+TEST(WaitStatusText, NamesExitsAndSignals) {
+  EXPECT_EQ(WaitStatusText(0), "");
+  EXPECT_EQ(WaitStatusText(3 << 8), "exit status 3");
+  EXPECT_EQ(WaitStatusText(9), "signal: killed");
+  EXPECT_EQ(WaitStatusText(15), "signal: terminated");
+  EXPECT_EQ(WaitStatusText(6 | 0x80), "signal: aborted (core dumped)");
+}
+
+TEST(DedupEnvironment, KeepsTheLastEntryOfEachName) {
+  EXPECT_EQ(DedupEnvironment({"A=1", "B=2", "A=3", "C", "=X=1", "=X=2", ""}),
+            (std::vector<std::string>{"B=2", "A=3", "C", "=X=2"}));
+}
+
+}  // namespace

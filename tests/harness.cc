@@ -1,0 +1,222 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// git in the tests must not depend on the machine's configuration, nor on who runs them.
+struct GitEnvironment {
+  GitEnvironment() {
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    setenv("GIT_AUTHOR_NAME", "Test Author", 1);
+    setenv("GIT_AUTHOR_EMAIL", "author@example.org", 1);
+    setenv("GIT_COMMITTER_NAME", "Test Author", 1);
+    setenv("GIT_COMMITTER_EMAIL", "author@example.org", 1);
+    unsetenv("TMPDIR");
+  }
+} git_environment;
+
+}  // namespace
+
+TempDir::TempDir() {
+  char templ[] = "/tmp/tijiao-test-XXXXXX";
+  const char* made = mkdtemp(templ);
+  if (made == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+    path_ = "/nonexistent";
+    return;
+  }
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  if (path_.rfind("/tmp/tijiao-test-", 0) == 0) {
+    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    if (system(command.c_str()) != 0) {
+      fprintf(stderr, "could not remove %s\n", path_.c_str());
+    }
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content, int mode) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") {
+        names.push_back(name);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Sh(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "popen failed: " << command;
+    return "";
+  }
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    out.append(buffer, n);
+  }
+  int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed: " << command;
+  return out;
+}
+
+RunResult RunProgram(const RunSpec& spec) {
+  TempDir scratch;
+  const std::string input_path = scratch / "input";
+  WriteFile(input_path, spec.input);
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  const std::string binary = TIJIAO_BINARY;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(input_path.c_str(), O_RDONLY);
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(in);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
+      _exit(120);
+    }
+    for (const auto& [name, value] : spec.env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (spec.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(spec.file_size_limit),
+                      static_cast<rlim_t>(spec.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<std::string> args;
+    if (!spec.empty_argv) {
+      args.push_back(spec.argv0.value_or(binary));
+      args.insert(args.end(), spec.args.begin(), spec.args.end());
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+      argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && fds[i].revents != 0) {
+        char buffer[65536];
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<size_t>(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open_count;
+        }
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+FakeGit::FakeGit(const std::string& body) {
+  // The program runs it with a PATH that holds only the stand-in; its tools live elsewhere.
+  WriteFile(dir_ / "git", "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body, 0755);
+}
+
+Repo::Repo() { Git("git init -q -b main . && echo hello > hello.txt && git add hello.txt"); }
+
+std::string Repo::Git(const std::string& command) const {
+  return Sh("cd '" + path() + "' && " + command);
+}
+
+std::string TypeList() {
+  return "[1] feat:\t新的功能\n"
+         "[2] fix:\t修补错误\n"
+         "[3] docs:\t文档修改\n"
+         "[4] style:\t格式变化\n"
+         "[5] refactor:\t重构代码\n"
+         "[6] perf:\t性能提高\n"
+         "[7] test:\t测试用例\n"
+         "[8] chore:\t构建变动\n";
+}
+
+std::string AnsweredDialogue() {
+  return TypeList() +
+         "选择或输入一个提交类型(必填): \n"
+         "说明本次提交的影响范围(必填): \n"
+         "对本次提交进行简短描述(必填): \n"
+         "对本次提交进行完整描述(选填): \n"
+         "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): \n"
+         "如果本次提交针对某个issue, 列出关闭的issues(选填): \n";
+}

@@ -1,0 +1,79 @@
+// Helpers for tests that run the real program: temporary directories, files, a stand-in git, and
+// a run of the binary with chosen arguments, input and environment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content, int mode = 0644);
+/// The names in `dir`, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& dir);
+/// Runs `command` with /bin/sh and returns its standard output; fails the test on a non-zero end.
+std::string Sh(const std::string& command);
+
+/// What a run of the program should get.
+struct RunSpec {
+  std::vector<std::string> args;     // after the program name
+  std::optional<std::string> argv0;  // default: the binary's path
+  bool empty_argv = false;           // no argument vector at all
+  std::string input;                 // standard input, from a file
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
+  std::string cwd;                                                      // default: the test's
+  long file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+};
+
+/// What the program did.
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // -1 when a signal ended it
+  int signal = 0;
+};
+
+RunResult RunProgram(const RunSpec& spec);
+
+/// A directory holding an executable "git" script, for the runs where real git cannot be made to
+/// do what the test needs. `body` is the script after "#!/bin/sh".
+class FakeGit {
+ public:
+  explicit FakeGit(const std::string& body);
+  /// PATH with only the stand-in on it.
+  std::string path_list() const { return dir_.path(); }
+  std::string dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+/// A git repository with one staged file, and the environment that makes git reproducible.
+class Repo {
+ public:
+  Repo();
+  const std::string& path() const { return dir_.path(); }
+  /// Runs a shell command inside the repository and returns its output.
+  std::string Git(const std::string& command) const;
+
+ private:
+  TempDir dir_;
+};
+
+/// The dialogue's fixed output for six accepted answers, without git's output.
+std::string TypeList();
+std::string AnsweredDialogue();

@@ -1,0 +1,133 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  static const struct {
+    std::string_view in;
+    std::string_view want;
+  } kCases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  feat  ", "feat"},
+      {"\tfix\r\n", "fix"},
+      {"a  b", "a  b"},
+      {"\u3000范围\u3000", "范围"},  // ideographic space
+      {"\u00a0x\u00a0", "x"},        // no-break space
+      {"\u0085x\u2028\u2029\u202f\u205f", "x"},
+      {"\u1680\u2000\u200ax", "x"},
+      {"\ufeffx", "\ufeffx"},        // byte-order mark is not white space
+      {"\u200bx ", "\u200bx"},       // nor is the zero-width space
+      {" \xff ", "\xff"},            // a malformed byte stops trimming
+      {"\x85x", "\x85x"},            // U+0085 only counts when well formed
+      {" x\xc2", "x\xc2"},           // truncated sequence at the end
+      {"\xe3\x80 x", "\xe3\x80 x"},  // truncated ideographic space at the start
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+    EXPECT_EQ(TrimSpace(c.in), c.want);
+  }
+}
+
+TEST(DecodeRune, RejectsMalformedSequences) {
+  static const std::string_view kMalformed[] = {
+      "\x80",              // lone continuation
+      "\xc0\x80",          // overlong NUL
+      "\xc1\xbf",          // overlong
+      "\xe0\x80\x80",      // overlong three-byte form
+      "\xed\xa0\x80",      // surrogate
+      "\xf4\x90\x80\x80",  // above U+10FFFF
+      "\xf5\x80\x80\x80",
+      "\xe4\xb8",  // truncated
+      "\xff",
+  };
+  for (std::string_view s : kMalformed) {
+    SCOPED_TRACE(testing::PrintToString(std::string(s)));
+    EXPECT_EQ(DecodeRune(s).value, kInvalidRune);
+    EXPECT_EQ(DecodeRune(s).size, 1u);
+    EXPECT_EQ(DecodeLastRune(s).value, kInvalidRune);
+  }
+  EXPECT_EQ(DecodeRune("\xf4\x8f\xbf\xbf").value, 0x10FFFFu);
+  EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").value, 0x4E2Du);
+  EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").size, 3u);
+}
+
+TEST(IsPrintable, FollowsTheGeneralCategories) {
+  EXPECT_TRUE(IsPrintable(' '));
+  EXPECT_TRUE(IsPrintable('~'));
+  EXPECT_TRUE(IsPrintable(0x4E2D));   // 中
+  EXPECT_TRUE(IsPrintable(0x0301));   // combining mark
+  EXPECT_TRUE(IsPrintable(0x1F600));  // emoji, a symbol
+  EXPECT_TRUE(IsPrintable(0xFF1A));   // full-width colon
+  EXPECT_FALSE(IsPrintable(0x7F));
+  EXPECT_FALSE(IsPrintable(0xA0));  // spaces other than ASCII's
+  EXPECT_FALSE(IsPrintable(0x3000));
+  EXPECT_FALSE(IsPrintable(0xAD));    // soft hyphen, a format character
+  EXPECT_FALSE(IsPrintable(0x0378));  // unassigned
+  EXPECT_FALSE(IsPrintable(0xE000));  // private use
+  EXPECT_FALSE(IsPrintable(0x10FFFF));
+}
+
+TEST(Quote, EscapesWhatATerminalWouldNotShow) {
+  static const struct {
+    std::string_view in;
+    std::string_view want;
+  } kCases[] = {
+      {"yes", R"("yes")"},
+      {"", R"("")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string_view("\0\x01\x7f", 3), R"("\x00\x01\x7f")"},
+      {"\x1b[31mred", R"("\x1b[31mred")"},
+      {"\xff\xc0", R"("\xff\xc0")"},
+      {"\xe4\xb8", R"("\xe4\xb8")"},
+      {"是的 ok", R"("是的 ok")"},
+      {"😀", R"("😀")"},
+      {"\u0085", R"("\u0085")"},
+      {"\u00a0\u3000", R"("\u00a0\u3000")"},
+      {"\u200b\ufeff", R"("\u200b\ufeff")"},
+      {"\U000e0001", R"("\U000e0001")"},
+      {"\U0010ffff", R"("\U0010ffff")"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+    EXPECT_EQ(Quote(c.in), c.want);
+  }
+}
+
+TEST(NumberInRange, TakesTheExactValue) {
+  static const struct {
+    std::string_view in;
+    int want;
+  } kAccepted[] = {
+      {"3", 3}, {"03", 3}, {"+3", 3}, {"0000000003", 3}, {"1", 1}, {"8", 8}, {"-0008", -8},
+  };
+  for (const auto& c : kAccepted) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(NumberInRange(c.in, -8, 8), c.want);
+  }
+  static const std::string_view kRejected[] = {
+      "",
+      "+",
+      "-",
+      "9",
+      "0",
+      "-3",
+      "3.0",
+      "3 4",
+      " 3",
+      "1_0",
+      "0x3",
+      "3e0",
+      "++3",
+      "99999999999999999999",
+      "4294967299",
+      "-4294967299",
+      "18446744073709551619",
+      "\uff13",  // full-width three
+  };
+  for (std::string_view s : kRejected) {
+    SCOPED_TRACE(std::string(s));
+    EXPECT_EQ(NumberInRange(s, 1, 8), std::nullopt);
+  }
+}
