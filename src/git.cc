@@ -19,32 +19,7 @@ namespace {
 constexpr int kCreateAttempts = 10000;
 constexpr std::string_view kFilePrefix = "git_commit_";
 
-// The message file, open from its creation until this goes out of scope, then closed and removed,
-// so that no way out of GitCommit leaves it behind.
-class MessageFile {
- public:
-  MessageFile() = default;
-  MessageFile(const MessageFile&) = delete;
-  MessageFile& operator=(const MessageFile&) = delete;
-  ~MessageFile() {
-    if (fd_ >= 0) {
-      close(fd_);
-      unlink(path_.c_str());
-    }
-  }
-
-  /// Creates a new file under a random name in `dir`, readable and writable by its owner only.
-  [[nodiscard]] bool Create(const std::string& dir, Error* err);
-
-  /// Writes all of `data`, continuing after partial writes.
-  [[nodiscard]] bool Write(std::string_view data, Error* err);
-
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
+}  // namespace
 
 uint32_t RandomNumber() {
   uint32_t value = 0;
@@ -54,10 +29,17 @@ uint32_t RandomNumber() {
   return value;
 }
 
-bool MessageFile::Create(const std::string& dir, Error* err) {
+MessageFile::~MessageFile() {
+  if (fd_ >= 0) {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+}
+
+bool MessageFile::Create(const std::string& dir, Error* err, uint32_t (*draw)()) {
   const std::string prefix = dir + (dir.ends_with('/') ? "" : "/") + std::string(kFilePrefix);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string path = prefix + std::to_string(RandomNumber());
+    std::string path = prefix + std::to_string(draw());
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
@@ -91,6 +73,8 @@ bool MessageFile::Write(std::string_view data, Error* err) {
   }
   return true;
 }
+
+namespace {
 
 bool IsExecutable(const std::string& path) {
   struct stat st;

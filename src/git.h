@@ -2,6 +2,7 @@
 // prints what git said and removes the file on every way out.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,34 @@ struct CommitOutcome {
 /// output, trimmed, when git ran to its end, whatever its status; returns an error without printing
 /// anything when the file cannot be made, git cannot be found or started, or a signal ends it.
 CommitOutcome GitCommit(const std::string& message, bool amend, bool sign);
+
+/// A random number from the kernel's source.
+uint32_t RandomNumber();
+
+/// The message file, open from its creation until this goes out of scope, then closed and removed,
+/// so that no way out of a commit leaves it behind.
+class MessageFile {
+ public:
+  MessageFile() = default;
+  MessageFile(const MessageFile&) = delete;
+  MessageFile& operator=(const MessageFile&) = delete;
+  ~MessageFile();
+
+  /// Creates a new file "git_commit_N" in `dir`, readable and writable by its owner only, drawing
+  /// N from `draw` again while the name is taken, 10000 times at most. Fails with "open PATH:
+  /// reason", or "createtemp DIR/git_commit_*: file already exists".
+  [[nodiscard]] bool Create(const std::string& dir, Error* err, uint32_t (*draw)() = RandomNumber);
+
+  /// Writes all of `data`, continuing after partial writes. Fails with "write PATH: reason" or
+  /// "short write".
+  [[nodiscard]] bool Write(std::string_view data, Error* err);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
 
 /// The arguments after git's name: "commit", "--amend" and "-S" as asked, "-F" and `path`.
 std::vector<std::string> GitArguments(bool amend, bool sign, const std::string& path);

@@ -22,6 +22,37 @@ TEST(MessageDirectory, FallsBackToTmp) {
   EXPECT_EQ(MessageDirectory("rel/dir/"), "rel/dir/");
 }
 
+uint32_t Seven() { return 7; }
+uint32_t Zero() { return 0; }
+
+TEST(MessageFile, IsPrivateAndGoneWhenItGoesOutOfScope) {
+  TempDir dir;
+  std::string path;
+  {
+    MessageFile file;
+    Error err;
+    ASSERT_TRUE(file.Create(dir.path() + "/", &err, Zero));
+    path = file.path();
+    EXPECT_EQ(path, dir / "git_commit_0");
+    ASSERT_TRUE(file.Write(std::string("no final line feed", 18), &err));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u & ~static_cast<unsigned>(umask(022)));
+    EXPECT_EQ(ReadFile(path), "no final line feed");
+  }
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{});
+}
+
+TEST(MessageFile, GivesUpWhenEveryNameIsTaken) {
+  TempDir dir;
+  WriteFile(dir / "git_commit_7", "someone else's");
+  MessageFile file;
+  Error err;
+  EXPECT_FALSE(file.Create(dir.path(), &err, Seven));
+  EXPECT_EQ(err.text, "createtemp " + dir.path() + "/git_commit_*: file already exists");
+  EXPECT_EQ(ReadFile(dir / "git_commit_7"), "someone else's");
+}
+
 class FindProgramTest : public testing::Test {
  protected:
   void SetUp() override {
