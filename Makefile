@@ -8,7 +8,7 @@ INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1 \
 	share/bash-completion/completions/git-tijiao \
 	share/doc/git-tijiao/README.md share/doc/git-tijiao/copyright
 
-.PHONY: build run test install uninstall package clean
+.PHONY: build run test install uninstall package clean sanitize memcheck fuzz bench
 
 build:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -34,3 +34,29 @@ package: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Every test against a build with AddressSanitizer and UndefinedBehaviorSanitizer; any report
+# makes the program under test exit with a status no test expects.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
+
+sanitize:
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIJIAO_SANITIZE=ON >/dev/null
+	@cmake --build build-sanitize
+	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j2
+
+# The runs of a full commit and of every failure path of the git runner, under valgrind memcheck:
+# any memory error or definitely or indirectly lost block fails the run. memcheck needs a
+# dynamically linked program to watch its allocations.
+MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
+	--errors-for-leak-kinds=definite,indirect --vgdb=no
+MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable
+# These need the program's own name or an empty argument vector, which a wrapper cannot pass on.
+# (Runs with closed standard descriptors are left out too: valgrind takes those numbers itself.)
+MEMCHECK_SKIP = HelpShows|RejectedCommandLine|EmptyArgumentVector
+
+memcheck:
+	@cmake -S . -B build-memcheck -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF >/dev/null
+	@cmake --build build-memcheck
+	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
+		-R '$(MEMCHECK_TESTS)' -E '$(MEMCHECK_SKIP)'

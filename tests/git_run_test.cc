@@ -237,6 +237,11 @@ TEST(GitFaults, ReportOneLineRunNoGitAndLeaveNoFile) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    // Under valgrind: it cannot start without its own temporary directory, and its fork in place
+    // of the shared-memory spawn loses the exec error, which then shows as exit status 127.
+    if (UnderWrapper() && (c.name == "missing TMPDIR" || c.name == "garbage git")) {
+      continue;
+    }
     RunSpec spec;
     spec.input = kAnswers;
     spec.cwd = work.path();

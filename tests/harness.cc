@@ -114,7 +114,8 @@ RunResult RunProgram(const RunSpec& spec) {
   const std::string binary = TIJIAO_BINARY;
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open(input_path.c_str(), O_RDONLY);
+    const std::string& stdin_path = spec.stdin_path.empty() ? input_path : spec.stdin_path;
+    int in = open(stdin_path.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -123,6 +124,9 @@ RunResult RunProgram(const RunSpec& spec) {
     close(out_pipe[1]);
     close(err_pipe[0]);
     close(err_pipe[1]);
+    for (int fd : spec.closed) {
+      close(fd);
+    }
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
       _exit(120);
     }
@@ -149,6 +153,23 @@ RunResult RunProgram(const RunSpec& spec) {
       argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    // A wrapper such as valgrind, from the environment, runs the program under itself.
+    if (const char* wrapper = getenv("TIJIAO_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
+      std::vector<std::string> words;
+      std::istringstream split(wrapper);
+      for (std::string word; split >> word;) {
+        words.push_back(word);
+      }
+      words.push_back(binary);
+      std::vector<char*> wrapped;
+      for (std::string& w : words) {
+        wrapped.push_back(w.data());
+      }
+      // The wrapper gives the program its own name back, which an empty vector cannot keep.
+      wrapped.insert(wrapped.end(), argv.begin() + (argv.size() > 1 ? 1 : 0), argv.end());
+      execv(wrapped[0], wrapped.data());  // an absolute path: the run may have its own PATH
+      _exit(127);
+    }
     execve(binary.c_str(), argv.data(), environ);
     _exit(127);
   }
@@ -187,6 +208,11 @@ RunResult RunProgram(const RunSpec& spec) {
     result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+bool UnderWrapper() {
+  const char* wrapper = getenv("TIJIAO_TEST_WRAPPER");
+  return wrapper != nullptr && *wrapper != '\0';
 }
 
 FakeGit::FakeGit(const std::string& body) {

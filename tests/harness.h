@@ -34,12 +34,14 @@ struct RunSpec {
   std::optional<std::string> argv0;  // default: the binary's path
   bool empty_argv = false;           // no argument vector at all
   std::string input;                 // standard input, from a file
+  std::string stdin_path;            // standard input from this path instead
+  std::vector<int> closed;           // descriptors among 0, 1, 2 to start with closed
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
   std::string cwd;                                                      // default: the test's
   long file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 
-/// What the program did.
+/// What the program did. A descriptor that was closed captures nothing.
 struct RunResult {
   std::string out;
   std::string err;
@@ -48,6 +50,9 @@ struct RunResult {
 };
 
 RunResult RunProgram(const RunSpec& spec);
+
+/// True when the runs go through a wrapper such as valgrind (TIJIAO_TEST_WRAPPER).
+bool UnderWrapper();
 
 /// A directory holding an executable "git" script, for the runs where real git cannot be made to
 /// do what the test needs. `body` is the script after "#!/bin/sh".

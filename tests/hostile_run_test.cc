@@ -1,0 +1,116 @@
+// Input that no one should send, sent anyway: each run ends as written or with one clear line and
+// the right exit status, and leaves no message file behind.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kAnswers = "feat\ncore\nsubject\n\n\n\n";
+
+// A stand-in git that keeps the message it was given, so the bytes can be compared.
+class HostileRun : public testing::Test {
+ protected:
+  RunResult Commit(RunSpec spec) {
+    spec.env.push_back({"PATH", git_.path_list()});
+    spec.env.push_back({"TMPDIR", tmp_.path()});
+    return RunProgram(spec);
+  }
+  void ExpectNoMessageFileLeft() { EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{}); }
+  std::string Message() { return ReadFile(git_.dir() + "/message"); }
+
+  FakeGit git_{
+      "for last; do :; done\ncat \"$last\" > \"$(dirname \"$0\")/message\"\n"
+      "wc -c < \"$last\"\n"};
+  TempDir tmp_;
+};
+
+TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
+  const std::string subject(64 << 20, 's');
+  RunSpec spec;
+  spec.input = "1\ncore\n" + subject + "\n\n\n\n";
+  const RunResult r = Commit(spec);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string message = "feat(core): " + subject + "\n\n";
+  EXPECT_TRUE(r.out.ends_with("\n" + std::to_string(message.size()) + "\n"));
+  EXPECT_TRUE(Message() == message);  // not EXPECT_EQ: a failure would print 64 MiB
+  ExpectNoMessageFileLeft();
+}
+
+TEST_F(HostileRun, NulBytesAndMalformedUtf8PassThroughUnchanged) {
+  const std::string nul("a\0b", 3);
+  RunSpec spec;
+  // The type answers with NUL and malformed bytes are no type; "7" is.
+  spec.input = nul + "\n\xff\n7\n" + "sc\xc0pe" + nul + "\n" + "\xed\xa0\x80su" + nul + "\n" + nul +
+               "\xfe\n" + "\xe4\xb8" + "\n" + nul + "\n";
+  const RunResult r = Commit(spec);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Message(), "test(sc\xc0pe" + nul + "): \xed\xa0\x80su" + nul + "\n\n" + nul +
+                           "\xfe\n\n" + "BREAKING CHANGE: \xe4\xb8\n\nCloses fix " + nul);
+  EXPECT_EQ(r.out.substr(0, TypeList().size()), TypeList());
+  ExpectNoMessageFileLeft();
+}
+
+TEST_F(HostileRun, UnreadableOrMissingInputEndsWithoutCommitting) {
+  static const struct {
+    std::string name;
+    std::string stdin_path;
+    bool close_stdin;
+    std::string line;
+  } kCases[] = {
+      {"directory", "/", false, "read standard input: is a directory; nothing committed\n"},
+      {"closed", "", true, "input ended before an answer; nothing committed\n"},
+      {"/dev/null", "/dev/null", false, "input ended before an answer; nothing committed\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunSpec spec;
+    spec.stdin_path = c.stdin_path;
+    if (c.close_stdin) {
+      spec.closed = {0};
+    }
+    const RunResult r = Commit(spec);
+    EXPECT_EQ(r.out, TypeList() + "选择或输入一个提交类型(必填): " + c.line);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(ListDir(git_.dir()), std::vector<std::string>{"git"});
+    ExpectNoMessageFileLeft();
+  }
+}
+
+TEST_F(HostileRun, GitPrinting64MiBIsShownWhole) {
+  FakeGit loud("head -c 67108864 /dev/zero | tr '\\0' x\n");
+  RunSpec spec;
+  spec.input = kAnswers;
+  spec.env = {{"PATH", loud.path_list()}, {"TMPDIR", tmp_.path()}};
+  const RunResult r = RunProgram(spec);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.size(), AnsweredDialogue().size() + (64 << 20) + 1);
+  EXPECT_TRUE(r.out.ends_with("xxx\n"));
+  ExpectNoMessageFileLeft();
+}
+
+TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
+  Repo repo;
+  TempDir tmp;
+  for (const std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
+    RunSpec spec;
+    spec.input = "fix\ncore\nquiet run\nno one is watching\n\n\n";
+    spec.cwd = repo.path();
+    spec.closed = closed;
+    spec.env = {{"TMPDIR", tmp.path()}};
+    const RunResult r = RunProgram(spec);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(repo.Git("git log -1 --format=%B"), "fix(core): quiet run\n\nno one is watching\n\n");
+    EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
+    repo.Git("echo more >> hello.txt && git add hello.txt");
+  }
+}
+
+TEST(ClosedOutput, RejectedCommandLineStillExitsWithTwo) {
+  RunSpec spec;
+  spec.args = {"-x"};
+  spec.closed = {1, 2};
+  EXPECT_EQ(RunProgram(spec).exit_code, 2);
+}
+
+}  // namespace
