@@ -60,3 +60,23 @@ memcheck:
 	@cmake --build build-memcheck
 	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
 		-R '$(MEMCHECK_TESTS)' -E '$(MEMCHECK_SKIP)'
+
+# Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
+# stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.
+FUZZ_SECONDS ?= 60
+FUZZERS = command_line dialogue quote message
+
+fuzz:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIJIAO_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz
+	@mkdir -p build-fuzz/artifacts
+	@for f in $(FUZZERS); do \
+		mkdir -p build-fuzz/corpus/$$f; \
+		echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
+		build-fuzz/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+			-print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$f- \
+			build-fuzz/corpus/$$f fuzz/corpus/$$f 2>build-fuzz/$$f.log \
+			|| { tail -40 build-fuzz/$$f.log; exit 1; }; \
+		grep -E '^stat::number_of_executed_units' build-fuzz/$$f.log; \
+	done
