@@ -17,14 +17,14 @@ usr/share/doc/git-tijiao/copyright
 usr/share/man/man1/git-tijiao.1"
 got=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort)
 [ "$got" = "$want" ] || fail "installed files:"$'\n'"$got"
-"$stage/usr/bin/git-tijiao" -author </dev/null | grep -q '^welcome to our website ' ||
-  fail "installed program does not run"
+about=$("$stage/usr/bin/git-tijiao" -author </dev/null) || fail "installed program does not run"
+[[ $about == "welcome to our website "* ]] || fail "installed program printed: $about"
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
   "$stage/usr/share/man/man1/git-tijiao.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-LC_ALL=C.UTF-8 man -l "$stage/usr/share/man/man1/git-tijiao.1" 2>/dev/null |
-  grep -q 'EXIT STATUS' || fail "man page does not render"
+page=$(LC_ALL=C.UTF-8 man -l "$stage/usr/share/man/man1/git-tijiao.1" 2>/dev/null)
+[[ $page == *"EXIT STATUS"* ]] || fail "man page does not render"
 
 complete_line() {  # the words of a command line, the last one being completed
   bash -c '
