@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "text.h"
+
 namespace {
 
 constexpr std::string_view kParagraphEnd = "\n\n";
@@ -18,10 +20,10 @@ std::string GenerateCommit(const Commit& commit) {
   const std::string_view name = commit.Type->Name;
   std::string message;
   // One allocation: answers may be long, and the message is built once.
-  message.reserve(name.size() + commit.Scope->size() + commit.Subject->size() + 6 +
-                  SizeOf(commit.Body, kParagraphEnd.size()) +
-                  SizeOf(commit.BreakingChange, kBreakingChangeLabel.size() + 2) +
-                  SizeOf(commit.Closes, kClosesLabel.size()));
+  ReserveLarge(&message, name.size() + commit.Scope->size() + commit.Subject->size() + 6 +
+                             SizeOf(commit.Body, kParagraphEnd.size()) +
+                             SizeOf(commit.BreakingChange, kBreakingChangeLabel.size() + 2) +
+                             SizeOf(commit.Closes, kClosesLabel.size()));
   message.append(name).append("(").append(*commit.Scope).append("): ");
   message.append(*commit.Subject).append(kParagraphEnd);
   if (commit.Body) {

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "text.h"
+
 namespace {
 
 // System texts begin with a capital ("Permission denied"); ours are lower case throughout. A
@@ -80,6 +82,28 @@ void WriteAll(int fd, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t step) {
+  // Grow only when little room is left: a short stream then ends without ever growing.
+  constexpr size_t kMinRoom = 4096;
+  if (s->size() - *filled < std::min(step, kMinRoom)) {
+    GrowBy(s, *filled + step - s->size());
+  }
+  const size_t room = std::min(step, s->size() - *filled);
+  ssize_t n;
+  do {
+    n = read(fd, s->data() + *filled, room);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    *filled += static_cast<size_t>(n);
+  }
+  return n;
+}
+
+bool WidenPipe(int fd) {
+  fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kLongReadStep));
+  return true;
 }
 
 std::string SystemReason(int err) { return LowerFirst(strerror(err)); }
@@ -160,16 +184,21 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   // Our copy of the writing end must go, or the read below would never see the end.
   write_end.Close();
 
-  result->output.clear();
-  char buffer[65536];
+  // Read straight into the result: git's output may be many megabytes.
+  std::string& output = result->output;
+  output.clear();
+  size_t filled = 0;
+  bool widened = false;
   for (;;) {
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      result->output.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+    constexpr size_t kShortStep = 64 * 1024;  // what a pipe holds at first
+    if (filled >= kShortStep && !widened) {
+      widened = WidenPipe(pipe_fds[0]);
+    }
+    if (ReadInto(pipe_fds[0], &output, &filled, widened ? kLongReadStep : kShortStep) <= 0) {
       break;
     }
   }
+  output.resize(filled);
   read_end.Close();
 
   int status = 0;

@@ -2,6 +2,8 @@
 // starting a program with its output captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,18 @@ void WriteAll(int fd, std::string_view data);
 
 /// Writes to standard output at once.
 inline void WriteOut(std::string_view data) { WriteAll(1, data); }
+
+/// Reads of many megabytes take steps of this size, once WidenPipe has made room for them.
+inline constexpr size_t kLongReadStep = 1 << 20;
+
+/// Makes the pipe behind `fd`, if it is one, hold kLongReadStep bytes, so that a long stream
+/// arrives in fewer, larger reads. Returns true; failing to widen changes nothing but the speed.
+bool WidenPipe(int fd);
+
+/// Reads up to `step` bytes from `fd` into `s` after its first `*filled` bytes and adds what came
+/// to `*filled`. `s` grows as needed and never shrinks here, so no byte is zeroed twice; cut it to
+/// `*filled` when done. Retries after interrupts; returns what read returned.
+ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t step);
 
 /// The system's description of an error number, in lower case ("no such file or directory").
 std::string SystemReason(int err);

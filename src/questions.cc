@@ -80,7 +80,7 @@ std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt)
     }
     NewLine();
     if (!answer.empty()) {
-      return answer;
+      return std::optional<std::string>(std::move(answer));
     }
   }
 }
@@ -93,7 +93,7 @@ std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt)
   if (answer.empty()) {
     return std::nullopt;
   }
-  return answer;
+  return std::optional<std::string>(std::move(answer));
 }
 
 }  // namespace
@@ -101,25 +101,40 @@ std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt)
 InputReader::End InputReader::ReadLine(std::string* line) {
   line->clear();
   error_ = 0;
+  const std::string_view ahead = std::string_view(ahead_).substr(start_);
+  if (const size_t lf = ahead.find('\n'); lf != std::string_view::npos) {
+    line->assign(ahead.substr(0, lf + 1));
+    start_ += lf + 1;
+    return End::kLineFeed;
+  }
+  line->assign(ahead);
+  ahead_.clear();
+  start_ = 0;
+  size_t filled = line->size();
   for (;;) {
-    const char* begin = buffer_.data() + start_;
-    const char* end = buffer_.data() + end_;
-    if (const char* lf = std::find(begin, end, '\n'); lf != end) {
-      line->append(begin, lf + 1);
-      start_ += static_cast<size_t>(lf + 1 - begin);
-      return End::kLineFeed;
+    // Read straight into the line, so a long answer is not copied once more on its way; what
+    // comes after its line feed is kept for the next line.
+    const bool long_line = filled >= kLongLine;
+    if (long_line && !widened_) {
+      widened_ = WidenPipe(fd_);
     }
-    line->append(begin, end);
-    start_ = end_ = 0;
-    ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    const size_t old = filled;
+    const ssize_t n = ReadInto(fd_, line, &filled, long_line ? kLongReadStep : kBufferSize);
     if (n > 0) {
-      end_ = static_cast<size_t>(n);
-    } else if (n == 0) {
-      return End::kEndOfInput;
-    } else if (errno != EINTR) {
-      error_ = errno;
-      return End::kReadError;
+      const size_t lf = std::string_view(*line).substr(0, filled).find('\n', old);
+      if (lf != std::string_view::npos) {
+        ahead_.assign(*line, lf + 1, filled - lf - 1);
+        line->resize(lf + 1);
+        return End::kLineFeed;
+      }
+      continue;
     }
+    line->resize(filled);
+    if (n == 0) {
+      return End::kEndOfInput;
+    }
+    error_ = errno;
+    return End::kReadError;
   }
 }
 

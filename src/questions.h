@@ -31,6 +31,11 @@ class InputReader {
   };
 
   explicit InputReader(int fd) : fd_(fd) {}
+
+  /// A line is read from the descriptor in steps of this size; one longer than kLongLine in
+  /// larger steps.
+  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kLongLine = 64 * 1024;
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -44,9 +49,9 @@ class InputReader {
  private:
   int fd_;
   int error_ = 0;
-  size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
-  size_t end_ = 0;
-  std::array<char, 4096> buffer_;
+  std::string ahead_;  // bytes read beyond the last line; those from start_ on are still unread
+  size_t start_ = 0;
+  bool widened_ = false;  // a long line has been met, and a pipe behind fd_ made wider
 };
 
 /// The one reader over standard input, made on the first call; the entry calls it first of all.

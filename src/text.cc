@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -223,4 +225,67 @@ std::optional<int> NumberInRange(std::string_view s, int lo, int hi) {
     return std::nullopt;
   }
   return static_cast<int>(value);
+}
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1; older C libraries do not name it
+#endif
+
+namespace {
+
+// Asks for huge pages over the 2 MiB blocks of [p, p + n). A large allocation is a mapping of its
+// own that begins at such a boundary, with the allocator's header just before `p`; that block is
+// included. Only a hint: where the system has no huge pages to give, ordinary ones serve.
+void AdviseHugePages(char* p, size_t n) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  constexpr uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t begin = start & ~(kHugePage - 1);
+  if (start - begin >= kPage) {
+    begin += kHugePage;
+  }
+  const uintptr_t end = (start + n) & ~(kHugePage - 1);
+  if (end > begin) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The allocator has already written its header into the first block, on an ordinary page;
+    // folding that block into a huge page now saves 511 separate first touches later.
+    madvise(reinterpret_cast<void*>(begin), kHugePage, MADV_COLLAPSE);
+  }
+}
+
+}  // namespace
+
+void ReserveLarge(std::string* s, size_t capacity) {
+  if (capacity <= s->capacity()) {
+    return;
+  }
+  // The allocator maps a large block with 33 bytes of its own (the string's terminator and its
+  // header) on top. Asking for whole 2 MiB blocks less those lets the system align the mapping
+  // to huge pages, so that even its first and last blocks can be huge. A different allocator
+  // only costs the speed.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  constexpr size_t kOverhead = 33;
+  if (capacity >= kHugePage) {
+    capacity = (capacity + kOverhead + kHugePage - 1) / kHugePage * kHugePage - kOverhead;
+  }
+  std::string bigger;
+  bigger.reserve(capacity);
+  // Advise before the first byte is written: it is the first touch that decides the page size.
+  AdviseHugePages(bigger.data(), bigger.capacity());
+  bigger.append(*s);
+  s->swap(bigger);
+}
+
+char* GrowBy(std::string* s, size_t extra) {
+  const size_t old = s->size();
+  if (old + extra > s->capacity()) {
+    // Small texts double. A large one jumps to 4 MiB and then grows eightfold: only the pages
+    // written take memory, while every growth copies what is there and touches fresh pages.
+    constexpr size_t kSmall = 64 * 1024;
+    constexpr size_t kLarge = 4 << 20;
+    const size_t cap = s->capacity();
+    ReserveLarge(s, std::max(old + extra, cap < kSmall ? 2 * cap : std::max(kLarge, 8 * cap)));
+  }
+  s->resize(old + extra);
+  return s->data() + old;
 }

@@ -42,3 +42,12 @@ std::string Quote(std::string_view s);
 /// allowed) and returns its value when it lies in [lo, hi]. Any other text, and any value outside
 /// the range however many digits it has, gives nothing.
 std::optional<int> NumberInRange(std::string_view s, int lo, int hi);
+
+/// Makes room in `s` for at least `capacity` bytes, keeping its content. Large texts are placed
+/// on huge pages where the system offers them: first touches of fresh memory, not copying,
+/// dominate the cost of holding an answer or an output of many megabytes.
+void ReserveLarge(std::string* s, size_t capacity);
+
+/// Appends `extra` zero bytes to `s`, growing it geometrically, and returns where they begin, for
+/// a read to fill. Shrink `s` afterwards to what the read gave.
+char* GrowBy(std::string* s, size_t extra);
