@@ -80,3 +80,8 @@ fuzz:
 			|| { tail -40 build-fuzz/$$f.log; exit 1; }; \
 		grep -E '^stat::number_of_executed_units' build-fuzz/$$f.log; \
 	done
+
+# Cost over git itself and over the plain floor of moving the bytes; see docs/PERFORMANCE.md.
+bench: build
+	@cmake --build $(BUILD_DIR) --target tijiao_bench trivial_static
+	@$(BUILD_DIR)/bench/tijiao_bench $(BUILD_DIR)/git-tijiao $(BUILD_DIR)/bench/trivial_static $(BENCH_FLAGS)

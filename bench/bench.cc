@@ -1,0 +1,405 @@
+// Measures what git-tijiao adds to the work that cannot be avoided, each figure against its floor,
+// runs taken in turn (A B A B ...) and compared as medians, since absolute times drift on a
+// shared machine. Prints one table; exits 1 when a row misses its budget.
+//
+//   tijiao_bench GIT_TIJIAO TRIVIAL [--quick] [--only=N]
+//
+// --quick takes fewer runs and only the smallest size; --only=N runs row N (1 to 4) alone.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::perror(what.c_str());
+  std::exit(2);
+}
+
+void Sh(const std::string& command) {
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(2);
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& data, mode_t mode = 0644) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0) Die("open " + path);
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) Die("write " + path);
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+// One process to start: its argument vector, where it runs, and where its streams go.
+struct Job {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::string cwd;
+  std::vector<std::string> env;  // extra "NAME=value" entries, taking precedence
+  std::string stdin_path = "/dev/null";
+  int stdin_fd = -1;  // used instead of stdin_path when set
+  std::string stdout_path = "/dev/null";
+  int stdout_fd = -1;  // used instead of stdout_path when set
+};
+
+struct Sample {
+  double seconds = 0;
+  long max_rss_kib = 0;
+};
+
+pid_t Start(const Job& job) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (job.stdin_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, job.stdin_fd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, job.stdin_path.c_str(), O_RDONLY, 0);
+  }
+  if (job.stdout_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, job.stdout_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, job.stdout_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (!job.cwd.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, job.cwd.c_str());
+  }
+  std::vector<std::string> env = job.env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    if (std::none_of(env.begin(), env.end(),
+                     [&](const std::string& s) { return s.starts_with(name); })) {
+      env.push_back(entry);
+    }
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& a : job.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, job.argv[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    errno = rc;
+    Die("spawn " + job.argv[0]);
+  }
+  return pid;
+}
+
+long Wait(pid_t pid) {
+  int status;
+  rusage usage;
+  if (wait4(pid, &status, 0, &usage) < 0) Die("wait4");
+  if (!WIFEXITED(status)) {
+    std::fprintf(stderr, "child ended by a signal\n");
+    std::exit(2);
+  }
+  return usage.ru_maxrss;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Times `run`, which starts and waits for its processes and returns the peak memory of the one
+// that matters.
+Sample Time(const std::function<long()>& run) {
+  const auto start = Clock::now();
+  const long rss = run();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
+}
+
+// Runs `job` with the bytes of `path` piped into its standard input by cat, and returns the
+// job's peak memory. The bench itself never holds those bytes: a child started from a process
+// inherits that process's peak in what the kernel reports for it.
+long RunPiped(Job job, const std::string& path) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) Die("pipe");
+  Job feeder{{"/usr/bin/cat", path}};
+  feeder.stdout_fd = p[1];
+  job.stdin_fd = p[0];
+  const pid_t feeder_pid = Start(feeder);
+  const pid_t pid = Start(job);
+  close(p[0]);
+  close(p[1]);
+  const long rss = Wait(pid);
+  Wait(feeder_pid);
+  return rss;
+}
+
+// Writes `size` copies of `fill` after `head` and before `tail`, a chunk at a time.
+void WriteLarge(const std::string& path, const std::string& head, size_t size, char fill,
+                const std::string& tail) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("open " + path);
+  const std::string chunk(1 << 20, fill);
+  std::string pending = head;
+  for (size_t left = size; left > 0;) {
+    const size_t n = std::min(left, chunk.size());
+    if (write(fd, pending.data(), pending.size()) < 0 || write(fd, chunk.data(), n) < 0) {
+      Die("write " + path);
+    }
+    pending.clear();
+    left -= n;
+  }
+  if (write(fd, tail.data(), tail.size()) < 0) Die("write " + path);
+  close(fd);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Row {
+  std::string name;
+  double a = 0, b = 0;  // medians in seconds
+  double budget = 0;
+  long rss_kib = 0;           // peak of the program, largest over the runs
+  double rss_budget_kib = 0;  // 0: no memory budget
+  bool Ok() const { return a / b <= budget && (rss_budget_kib == 0 || rss_kib <= rss_budget_kib); }
+};
+
+// Alternates the two sides `pairs` times, with `prepare(i)` run before each pair outside timing.
+Row Compare(const std::string& name, int pairs, double budget,
+            const std::function<void(int)>& prepare, const std::function<Sample(int)>& a,
+            const std::function<Sample(int)>& b) {
+  std::vector<double> as, bs;
+  Row row{name};
+  row.budget = budget;
+  for (int i = 0; i < pairs; ++i) {
+    prepare(i);
+    // Start with either side in turn, so neither always runs on a warmer machine.
+    Sample sa, sb;
+    if (i % 2 == 0) {
+      sa = a(i);
+      sb = b(i);
+    } else {
+      sb = b(i);
+      sa = a(i);
+    }
+    as.push_back(sa.seconds);
+    bs.push_back(sb.seconds);
+    row.rss_kib = std::max(row.rss_kib, sa.max_rss_kib);
+  }
+  row.a = Median(as);
+  row.b = Median(bs);
+  return row;
+}
+
+std::string Ms(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f ms", s * 1000);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s GIT_TIJIAO TRIVIAL [--quick] [--only=N]\n", argv[0]);
+    return 2;
+  }
+  // The runs change directory; the programs are named absolutely.
+  char* tijiao_path = realpath(argv[1], nullptr);
+  char* trivial_path = realpath(argv[2], nullptr);
+  if (tijiao_path == nullptr || trivial_path == nullptr) Die("realpath");
+  const std::string tijiao = tijiao_path;
+  const std::string trivial = trivial_path;
+  free(tijiao_path);
+  free(trivial_path);
+  bool quick = false;
+  int only = 0;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      quick = true;
+    } else if (arg.starts_with("--only=")) {
+      only = std::atoi(arg.c_str() + 7);
+    }
+  }
+  auto wanted = [&](int row) { return only == 0 || only == row; };
+  char templ[] = "/tmp/tijiao-bench-XXXXXX";
+  if (mkdtemp(templ) == nullptr) Die("mkdtemp");
+  const std::string dir = templ;
+  const std::string git = "/usr/bin/git";
+
+  // Stand-ins for git: one that ends at once, and one that prints a chosen file.
+  Sh("mkdir " + dir + "/quiet " + dir + "/loud " + dir + "/tmp");
+  WriteFile(dir + "/quiet/git", "#!/bin/sh\nexit 0\n", 0755);
+  WriteFile(dir + "/loud/git", "#!/bin/sh\nexec /usr/bin/cat \"$LOUD_FILE\"\n", 0755);
+  const std::string answers = "feat\ncore\nfirst commit\n\n\n\n";
+  WriteFile(dir + "/answers", answers);
+  WriteFile(dir + "/message", "feat(core): first commit\n\n");
+  const std::string git_env[] = {
+      "GIT_CONFIG_NOSYSTEM=1",    "GIT_CONFIG_GLOBAL=/dev/null",
+      "GIT_AUTHOR_NAME=Bench",    "GIT_AUTHOR_EMAIL=bench@example.org",
+      "GIT_COMMITTER_NAME=Bench", "GIT_COMMITTER_EMAIL=bench@example.org",
+      "TMPDIR=" + dir + "/tmp"};
+  std::vector<std::string> env(std::begin(git_env), std::end(git_env));
+
+  std::vector<Row> rows;
+
+  // 1. A whole commit, against git committing the same message itself. The program runs git
+  // without -q, as it must show git's summary; the second line, without a budget, compares it
+  // with git doing that same work alone.
+  if (wanted(1)) {
+    const int pairs = quick ? 11 : 41;
+    auto repo = [&](int i, char side) { return dir + "/repo-" + side + std::to_string(i); };
+    auto prepare = [&](int i) {
+      for (char side : {'a', 'b'}) {
+        Sh("git init -q " + repo(i, side) + " && cd " + repo(i, side) +
+           " && echo hello > hello.txt && git add hello.txt");
+      }
+    };
+    auto tijiao_commit = [&](int i) {
+      Job job{{tijiao}, repo(i, 'a'), env, dir + "/answers"};
+      return Time([&] { return Wait(Start(job)); });
+    };
+    auto git_commit = [&](bool quiet) {
+      return [&, quiet](int i) {
+        Job job{{git, "commit", "-F", dir + "/message"}, repo(i, 'b'), env};
+        if (quiet) {
+          job.argv.insert(job.argv.begin() + 2, "-q");
+        }
+        return Time([&] { return Wait(Start(job)); });
+      };
+    };
+    rows.push_back(Compare("commit: git-tijiao vs git commit -q -F", pairs, 1.10, prepare,
+                           tijiao_commit, git_commit(true)));
+    Sh("rm -rf " + dir + "/repo-*");
+    Row same_work = Compare("  (same git work: vs git commit -F)", pairs, 0, prepare, tijiao_commit,
+                            git_commit(false));
+    rows.push_back(same_work);
+    Sh("rm -rf " + dir + "/repo-*");
+  }
+
+  // 2. Start-up, against a static C program that prints as much.
+  if (wanted(2))
+    rows.push_back(Compare(
+        "start-up: git-tijiao -author vs static C", quick ? 101 : 501, 1.5, [](int) {},
+        [&](int) {
+          Job job{{tijiao, "-author"}};
+          return Time([&] { return Wait(Start(job)); });
+        },
+        [&](int) {
+          Job job{{trivial}};
+          return Time([&] { return Wait(Start(job)); });
+        }));
+
+  const std::vector<size_t> sizes_mib =
+      quick ? std::vector<size_t>{16} : std::vector<size_t>{16, 64, 256};
+  std::vector<double> answer_times, output_times;
+
+  // 3. One long answer through a pipe, against moving the same bytes from a pipe into a file.
+  for (size_t mib : wanted(3) ? sizes_mib : std::vector<size_t>{}) {
+    const std::string input = dir + "/long-answer";
+    WriteLarge(input, "1\ncore\n", mib << 20, 's', "\n\n\n\n");
+    const std::string file = dir + "/tmp/copy";
+    std::vector<std::string> quiet_env = env;
+    quiet_env.push_back("PATH=" + dir + "/quiet");
+    Row row = Compare(
+        "long answer " + std::to_string(mib) + " MiB vs cat > FILE", mib >= 256 ? 7 : 11, 1.5,
+        [](int) {},
+        [&](int) {
+          Job job{{tijiao}, dir, quiet_env};
+          return Time([&] { return RunPiped(job, input); });
+        },
+        [&](int) {
+          Job job{{"/usr/bin/cat"}, dir, env};
+          job.stdout_path = file;
+          // The program makes its file and removes it again; so does the floor.
+          return Time([&] {
+            const long rss = RunPiped(job, input);
+            unlink(file.c_str());
+            return rss;
+          });
+        });
+    row.rss_budget_kib = 2.5 * static_cast<double>(mib << 10);
+    answer_times.push_back(row.a);
+    rows.push_back(row);
+    unlink(input.c_str());
+  }
+
+  // 4. A long git output, against the same stand-in piped into cat >/dev/null.
+  for (size_t mib : wanted(4) ? sizes_mib : std::vector<size_t>{}) {
+    const std::string loud_file = dir + "/loud.out";
+    WriteLarge(loud_file, "", mib << 20, 'x', "");
+    std::vector<std::string> loud_env = env;
+    loud_env.push_back("PATH=" + dir + "/loud");
+    loud_env.push_back("LOUD_FILE=" + loud_file);
+    Row row = Compare(
+        "git output " + std::to_string(mib) + " MiB vs git | cat", mib >= 256 ? 7 : 11, 1.5,
+        [](int) {},
+        [&](int) {
+          Job job{{tijiao}, dir, loud_env, dir + "/answers"};
+          return Time([&] { return Wait(Start(job)); });
+        },
+        [&](int) {
+          return Time([&] {
+            int p[2];
+            if (pipe2(p, O_CLOEXEC) != 0) Die("pipe");
+            Job stand_in{{dir + "/loud/git"}, dir, loud_env};
+            stand_in.stdout_fd = p[1];
+            Job cat{{"/usr/bin/cat"}, dir, env};
+            cat.stdin_fd = p[0];
+            const pid_t a = Start(stand_in);
+            const pid_t b = Start(cat);
+            close(p[0]);
+            close(p[1]);
+            Wait(a);
+            return Wait(b);
+          });
+        });
+    row.rss_budget_kib = 2.5 * static_cast<double>(mib << 10);
+    output_times.push_back(row.a);
+    rows.push_back(row);
+  }
+  Sh("rm -rf " + dir);
+
+  bool ok = true;
+  std::printf("%-44s %12s %12s %7s %7s %11s %11s  %s\n", "row", "git-tijiao", "floor", "ratio",
+              "budget", "peak RSS", "RSS budget", "");
+  for (const Row& r : rows) {
+    ok = ok && r.Ok();
+    std::string rss = std::to_string(r.rss_kib / 1024) + " MiB";
+    std::string rss_budget =
+        r.rss_budget_kib > 0 ? std::to_string(static_cast<long>(r.rss_budget_kib / 1024)) + " MiB"
+                             : "-";
+    const std::string budget = r.budget > 0 ? std::to_string(r.budget).substr(0, 4) : "-";
+    std::printf("%-44s %12s %12s %7.2f %7s %11s %11s  %s\n", r.name.c_str(), Ms(r.a).c_str(),
+                Ms(r.b).c_str(), r.a / r.b, budget.c_str(), rss.c_str(), rss_budget.c_str(),
+                r.budget == 0 ? "info"
+                : r.Ok()      ? "ok"
+                              : "MISSED");
+  }
+  // Linear growth: the time per MiB at the largest size is within 1.5 of that at the smallest.
+  auto linear = [&](const char* what, const std::vector<double>& t) {
+    if (t.size() < 2) return;
+    const double first = t.front() / static_cast<double>(sizes_mib.front());
+    const double last = t.back() / static_cast<double>(sizes_mib.back());
+    const bool fine = last / first <= 1.5;
+    ok = ok && fine;
+    std::printf("%-44s %9.3f ms/MiB at %zu MiB, %.3f ms/MiB at %zu MiB: %s\n", what, first * 1000,
+                sizes_mib.front(), last * 1000, sizes_mib.back(), fine ? "linear" : "NOT LINEAR");
+  };
+  linear("growth of the long answer", answer_times);
+  linear("growth of the long git output", output_times);
+  return ok ? 0 : 1;
+}
