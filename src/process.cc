@@ -101,10 +101,7 @@ ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t step) {
   return n;
 }
 
-bool WidenPipe(int fd) {
-  fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kLongReadStep));
-  return true;
-}
+void WidenPipe(int fd) { fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kLongReadStep)); }
 
 std::string SystemReason(int err) { return LowerFirst(strerror(err)); }
 
@@ -192,7 +189,8 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   for (;;) {
     constexpr size_t kShortStep = 64 * 1024;  // what a pipe holds at first
     if (filled >= kShortStep && !widened) {
-      widened = WidenPipe(pipe_fds[0]);
+      WidenPipe(pipe_fds[0]);
+      widened = true;
     }
     if (ReadInto(pipe_fds[0], &output, &filled, widened ? kLongReadStep : kShortStep) <= 0) {
       break;

@@ -25,8 +25,8 @@ inline void WriteOut(std::string_view data) { WriteAll(1, data); }
 inline constexpr size_t kLongReadStep = 1 << 20;
 
 /// Makes the pipe behind `fd`, if it is one, hold kLongReadStep bytes, so that a long stream
-/// arrives in fewer, larger reads. Returns true; failing to widen changes nothing but the speed.
-bool WidenPipe(int fd);
+/// arrives in fewer, larger reads. Failing to widen it changes nothing but the speed.
+void WidenPipe(int fd);
 
 /// Reads up to `step` bytes from `fd` into `s` after its first `*filled` bytes and adds what came
 /// to `*filled`. `s` grows as needed and never shrinks here, so no byte is zeroed twice; cut it to

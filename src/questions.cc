@@ -116,7 +116,8 @@ InputReader::End InputReader::ReadLine(std::string* line) {
     // comes after its line feed is kept for the next line.
     const bool long_line = filled >= kLongLine;
     if (long_line && !widened_) {
-      widened_ = WidenPipe(fd_);
+      WidenPipe(fd_);
+      widened_ = true;
     }
     const size_t old = filled;
     const ssize_t n = ReadInto(fd_, line, &filled, long_line ? kLongReadStep : kBufferSize);
