@@ -20,11 +20,11 @@ TEST(AboutRun, PrintsSixLinesAndRunsNothingElse) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"-author"}, {"-author", "-amend", "-S"}, {"-S", "--author=true", "ignored"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    RunSpec spec;
-    spec.args = args;
-    spec.input = "1\na\nb\n\n\n\n";
-    spec.env = {{"PATH", git.path_list()}};
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.args = args;
+    call.input = "1\na\nb\n\n\n\n";
+    call.env = {{"PATH", git.path_list()}};
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.out, kAbout);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);

@@ -22,11 +22,11 @@ class DialogueRun : public testing::Test {
             "cat \"$last\"\n") {}
 
   RunResult Answer(const std::string& input, std::vector<std::string> args = {}) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.input = input;
-    spec.env = {{"PATH", git_.path_list()}};
-    return RunProgram(spec);
+    Invocation call;
+    call.args = std::move(args);
+    call.input = input;
+    call.env = {{"PATH", git_.path_list()}};
+    return RunProgram(call);
   }
   bool GitRan() const { return ListDir(git_.dir()).size() > 1; }
   std::string GitArgs() const { return ReadFile(git_.dir() + "/args"); }
@@ -101,11 +101,11 @@ TEST_F(DialogueRun, PassesTheSwitchesToGit) {
 TEST_F(DialogueRun, HelpShowsTheUsageScreenAlone) {
   for (const std::string arg : {"-h", "-help", "--help", "-h=false"}) {
     SCOPED_TRACE(arg);
-    RunSpec spec;
-    spec.argv0 = "./git-tijiao";
-    spec.args = {arg};
-    spec.input = "1\na\nb\n\n\n\n";
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.argv0 = "./git-tijiao";
+    call.args = {arg};
+    call.input = "1\na\nb\n\n\n\n";
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.err, "Usage of ./git-tijiao:\n" + kUsage);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -129,12 +129,12 @@ TEST_F(DialogueRun, RejectedCommandLineEndsBeforeAnyQuestion) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunSpec spec;
-    spec.argv0 = "git-tijiao";
-    spec.args = c.args;
-    spec.input = "1\na\nb\n\n\n\n";
-    spec.env = {{"PATH", git_.path_list()}};
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.argv0 = "git-tijiao";
+    call.args = c.args;
+    call.input = "1\na\nb\n\n\n\n";
+    call.env = {{"PATH", git_.path_list()}};
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.err, c.message + "\nUsage of git-tijiao:\n" + kUsage);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 2);
@@ -143,11 +143,11 @@ TEST_F(DialogueRun, RejectedCommandLineEndsBeforeAnyQuestion) {
 }
 
 TEST_F(DialogueRun, AnEmptyArgumentVectorRunsTheDialogue) {
-  RunSpec spec;
-  spec.empty_argv = true;
-  spec.input = "1\na\nb\n\n\n\n";
-  spec.env = {{"PATH", git_.path_list()}};
-  const RunResult r = RunProgram(spec);
+  Invocation call;
+  call.empty_argv = true;
+  call.input = "1\na\nb\n\n\n\n";
+  call.env = {{"PATH", git_.path_list()}};
+  const RunResult r = RunProgram(call);
   EXPECT_EQ(r.out, AnsweredDialogue() + "feat(a): b\n");
   EXPECT_EQ(r.exit_code, 0);
 }

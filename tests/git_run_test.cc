@@ -17,13 +17,13 @@ class GitRun : public testing::Test {
  protected:
   RunResult Commit(const std::string& input, std::vector<std::string> args = {},
                    std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.input = input;
-    spec.cwd = repo_.path();
-    spec.env = {{"TMPDIR", tmp_.path()}};
-    spec.env.insert(spec.env.end(), env.begin(), env.end());
-    return RunProgram(spec);
+    Invocation call;
+    call.args = std::move(args);
+    call.input = input;
+    call.cwd = repo_.path();
+    call.env = {{"TMPDIR", tmp_.path()}};
+    call.env.insert(call.env.end(), env.begin(), env.end());
+    return RunProgram(call);
   }
   std::string LastMessage() const { return repo_.Git("git log -1 --format=%B"); }
 
@@ -93,11 +93,11 @@ class StandInRun : public testing::Test {
  protected:
   RunResult Commit(const std::string& input, std::optional<std::string> tmpdir,
                    const std::string& cwd = "") {
-    RunSpec spec;
-    spec.input = input;
-    spec.cwd = cwd;
-    spec.env = {{"PATH", git_.path_list()}, {"TMPDIR", tmpdir}};
-    return RunProgram(spec);
+    Invocation call;
+    call.input = input;
+    call.cwd = cwd;
+    call.env = {{"PATH", git_.path_list()}, {"TMPDIR", tmpdir}};
+    return RunProgram(call);
   }
   std::string Seen(const std::string& name) const { return ReadFile(git_.dir() + "/" + name); }
 
@@ -171,10 +171,10 @@ TEST(GitOutput, IsPrintedTrimmedInTheOrderGitWroteIt) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
     FakeGit git(c.script + "\n");
-    RunSpec spec;
-    spec.input = kAnswers;
-    spec.env = {{"PATH", git.path_list()}};
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.input = kAnswers;
+    call.env = {{"PATH", git.path_list()}};
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.out, AnsweredDialogue() + c.printed);
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -195,10 +195,10 @@ TEST(GitOutcome, DecidesWhatIsPrintedAndTheExitStatus) {
     SCOPED_TRACE(c.script);
     FakeGit git(c.script + "\n");
     TempDir tmp;
-    RunSpec spec;
-    spec.input = kAnswers;
-    spec.env = {{"PATH", git.path_list()}, {"TMPDIR", tmp.path()}};
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.input = kAnswers;
+    call.env = {{"PATH", git.path_list()}, {"TMPDIR", tmp.path()}};
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.out, AnsweredDialogue() + c.printed);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
@@ -242,15 +242,15 @@ TEST(GitFaults, ReportOneLineRunNoGitAndLeaveNoFile) {
     if (UnderWrapper() && (c.name == "missing TMPDIR" || c.name == "garbage git")) {
       continue;
     }
-    RunSpec spec;
-    spec.input = kAnswers;
-    spec.cwd = work.path();
-    spec.env = {{"TMPDIR", tmp.path()}};
-    spec.env.insert(spec.env.end(), c.env.begin(), c.env.end());
+    Invocation call;
+    call.input = kAnswers;
+    call.cwd = work.path();
+    call.env = {{"TMPDIR", tmp.path()}};
+    call.env.insert(call.env.end(), c.env.begin(), c.env.end());
     if (c.name == kTooLarge) {
-      spec.file_size_limit = 10;  // the message takes more
+      call.file_size_limit = 10;  // the message takes more
     }
-    const RunResult r = RunProgram(spec);
+    const RunResult r = RunProgram(call);
     ASSERT_TRUE(r.out.starts_with(AnsweredDialogue())) << r.out;
     const std::string line = r.out.substr(AnsweredDialogue().size());
     EXPECT_TRUE(std::regex_match(line, std::regex(c.error + "\n"))) << line;

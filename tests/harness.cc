@@ -101,10 +101,10 @@ std::string Sh(const std::string& command) {
   return out;
 }
 
-RunResult RunProgram(const RunSpec& spec) {
+RunResult RunProgram(const Invocation& call) {
   TempDir scratch;
   const std::string input_path = scratch / "input";
-  WriteFile(input_path, spec.input);
+  WriteFile(input_path, call.input);
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
@@ -114,7 +114,7 @@ RunResult RunProgram(const RunSpec& spec) {
   const std::string binary = TIJIAO_BINARY;
   pid_t pid = fork();
   if (pid == 0) {
-    const std::string& stdin_path = spec.stdin_path.empty() ? input_path : spec.stdin_path;
+    const std::string& stdin_path = call.stdin_path.empty() ? input_path : call.stdin_path;
     int in = open(stdin_path.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(out_pipe[1], 1);
@@ -124,29 +124,29 @@ RunResult RunProgram(const RunSpec& spec) {
     close(out_pipe[1]);
     close(err_pipe[0]);
     close(err_pipe[1]);
-    for (int fd : spec.closed) {
+    for (int fd : call.closed) {
       close(fd);
     }
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
+    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) {
       _exit(120);
     }
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : call.env) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
       } else {
         unsetenv(name.c_str());
       }
     }
-    if (spec.file_size_limit >= 0) {
+    if (call.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {static_cast<rlim_t>(spec.file_size_limit),
-                      static_cast<rlim_t>(spec.file_size_limit)};
+      rlimit limit = {static_cast<rlim_t>(call.file_size_limit),
+                      static_cast<rlim_t>(call.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<std::string> args;
-    if (!spec.empty_argv) {
-      args.push_back(spec.argv0.value_or(binary));
-      args.insert(args.end(), spec.args.begin(), spec.args.end());
+    if (!call.empty_argv) {
+      args.push_back(call.argv0.value_or(binary));
+      args.insert(args.end(), call.args.begin(), call.args.end());
     }
     std::vector<char*> argv;
     for (std::string& a : args) {

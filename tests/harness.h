@@ -29,7 +29,7 @@ std::vector<std::string> ListDir(const std::string& dir);
 std::string Sh(const std::string& command);
 
 /// What a run of the program should get.
-struct RunSpec {
+struct Invocation {
   std::vector<std::string> args;     // after the program name
   std::optional<std::string> argv0;  // default: the binary's path
   bool empty_argv = false;           // no argument vector at all
@@ -49,7 +49,7 @@ struct RunResult {
   int signal = 0;
 };
 
-RunResult RunProgram(const RunSpec& spec);
+RunResult RunProgram(const Invocation& call);
 
 /// True when the runs go through a wrapper such as valgrind (TIJIAO_TEST_WRAPPER).
 bool UnderWrapper();

@@ -11,10 +11,10 @@ const std::string kAnswers = "feat\ncore\nsubject\n\n\n\n";
 // A stand-in git that keeps the message it was given, so the bytes can be compared.
 class HostileRun : public testing::Test {
  protected:
-  RunResult Commit(RunSpec spec) {
-    spec.env.push_back({"PATH", git_.path_list()});
-    spec.env.push_back({"TMPDIR", tmp_.path()});
-    return RunProgram(spec);
+  RunResult Commit(Invocation call) {
+    call.env.push_back({"PATH", git_.path_list()});
+    call.env.push_back({"TMPDIR", tmp_.path()});
+    return RunProgram(call);
   }
   void ExpectNoMessageFileLeft() { EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{}); }
   std::string Message() { return ReadFile(git_.dir() + "/message"); }
@@ -27,9 +27,9 @@ class HostileRun : public testing::Test {
 
 TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
   const std::string subject(64 << 20, 's');
-  RunSpec spec;
-  spec.input = "1\ncore\n" + subject + "\n\n\n\n";
-  const RunResult r = Commit(spec);
+  Invocation call;
+  call.input = "1\ncore\n" + subject + "\n\n\n\n";
+  const RunResult r = Commit(call);
   EXPECT_EQ(r.exit_code, 0);
   const std::string message = "feat(core): " + subject + "\n\n";
   EXPECT_TRUE(r.out.ends_with("\n" + std::to_string(message.size()) + "\n"));
@@ -39,11 +39,11 @@ TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
 
 TEST_F(HostileRun, NulBytesAndMalformedUtf8PassThroughUnchanged) {
   const std::string nul("a\0b", 3);
-  RunSpec spec;
+  Invocation call;
   // The type answers with NUL and malformed bytes are no type; "7" is.
-  spec.input = nul + "\n\xff\n7\n" + "sc\xc0pe" + nul + "\n" + "\xed\xa0\x80su" + nul + "\n" + nul +
+  call.input = nul + "\n\xff\n7\n" + "sc\xc0pe" + nul + "\n" + "\xed\xa0\x80su" + nul + "\n" + nul +
                "\xfe\n" + "\xe4\xb8" + "\n" + nul + "\n";
-  const RunResult r = Commit(spec);
+  const RunResult r = Commit(call);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Message(), "test(sc\xc0pe" + nul + "): \xed\xa0\x80su" + nul + "\n\n" + nul +
                            "\xfe\n\n" + "BREAKING CHANGE: \xe4\xb8\n\nCloses fix " + nul);
@@ -64,12 +64,12 @@ TEST_F(HostileRun, UnreadableOrMissingInputEndsWithoutCommitting) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    RunSpec spec;
-    spec.stdin_path = c.stdin_path;
+    Invocation call;
+    call.stdin_path = c.stdin_path;
     if (c.close_stdin) {
-      spec.closed = {0};
+      call.closed = {0};
     }
-    const RunResult r = Commit(spec);
+    const RunResult r = Commit(call);
     EXPECT_EQ(r.out, TypeList() + "选择或输入一个提交类型(必填): " + c.line);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(ListDir(git_.dir()), std::vector<std::string>{"git"});
@@ -79,10 +79,10 @@ TEST_F(HostileRun, UnreadableOrMissingInputEndsWithoutCommitting) {
 
 TEST_F(HostileRun, GitPrinting64MiBIsShownWhole) {
   FakeGit loud("head -c 67108864 /dev/zero | tr '\\0' x\n");
-  RunSpec spec;
-  spec.input = kAnswers;
-  spec.env = {{"PATH", loud.path_list()}, {"TMPDIR", tmp_.path()}};
-  const RunResult r = RunProgram(spec);
+  Invocation call;
+  call.input = kAnswers;
+  call.env = {{"PATH", loud.path_list()}, {"TMPDIR", tmp_.path()}};
+  const RunResult r = RunProgram(call);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.size(), AnsweredDialogue().size() + (64 << 20) + 1);
   EXPECT_TRUE(r.out.ends_with("xxx\n"));
@@ -93,12 +93,12 @@ TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
   Repo repo;
   TempDir tmp;
   for (const std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
-    RunSpec spec;
-    spec.input = "fix\ncore\nquiet run\nno one is watching\n\n\n";
-    spec.cwd = repo.path();
-    spec.closed = closed;
-    spec.env = {{"TMPDIR", tmp.path()}};
-    const RunResult r = RunProgram(spec);
+    Invocation call;
+    call.input = "fix\ncore\nquiet run\nno one is watching\n\n\n";
+    call.cwd = repo.path();
+    call.closed = closed;
+    call.env = {{"TMPDIR", tmp.path()}};
+    const RunResult r = RunProgram(call);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(repo.Git("git log -1 --format=%B"), "fix(core): quiet run\n\nno one is watching\n\n");
     EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
@@ -107,10 +107,10 @@ TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
 }
 
 TEST(ClosedOutput, RejectedCommandLineStillExitsWithTwo) {
-  RunSpec spec;
-  spec.args = {"-x"};
-  spec.closed = {1, 2};
-  EXPECT_EQ(RunProgram(spec).exit_code, 2);
+  Invocation call;
+  call.args = {"-x"};
+  call.closed = {1, 2};
+  EXPECT_EQ(RunProgram(call).exit_code, 2);
 }
 
 }  // namespace
