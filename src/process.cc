@@ -187,7 +187,7 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   size_t filled = 0;
   bool widened = false;
   for (;;) {
-    constexpr size_t kShortStep = 64 * 1024;  // what a pipe holds at first
+    constexpr size_t kShortStep = size_t{64} << 10;  // what a pipe holds at first
     if (filled >= kShortStep && !widened) {
       WidenPipe(pipe_fds[0]);
       widened = true;

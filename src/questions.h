@@ -35,7 +35,7 @@ class InputReader {
   /// A line is read from the descriptor in steps of this size; one longer than kLongLine in
   /// larger steps.
   static constexpr size_t kBufferSize = 4096;
-  static constexpr size_t kLongLine = 64 * 1024;
+  static constexpr size_t kLongLine = size_t{64} << 10;
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 

@@ -281,7 +281,7 @@ char* GrowBy(std::string* s, size_t extra) {
   if (old + extra > s->capacity()) {
     // Small texts double. A large one jumps to 4 MiB and then grows eightfold: only the pages
     // written take memory, while every growth copies what is there and touches fresh pages.
-    constexpr size_t kSmall = 64 * 1024;
+    constexpr size_t kSmall = size_t{64} << 10;
     constexpr size_t kLarge = 4 << 20;
     const size_t cap = s->capacity();
     ReserveLarge(s, std::max(old + extra, cap < kSmall ? 2 * cap : std::max(kLarge, 8 * cap)));
