@@ -84,7 +84,19 @@ void WriteAll(int fd, std::string_view data) {
   }
 }
 
-ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t step) {
+ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t short_step, bool* widened) {
+  constexpr size_t kLongStream = size_t{64} << 10;
+  constexpr size_t kLongStep = size_t{1} << 20;
+  size_t step = short_step;
+  if (*filled >= kLongStream) {
+    // A long stream arrives in fewer, larger reads through a wider pipe. Where fd is no pipe,
+    // or the pipe cannot widen, only the speed changes.
+    if (!*widened) {
+      fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kLongStep));
+      *widened = true;
+    }
+    step = kLongStep;
+  }
   // Grow only when little room is left: a short stream then ends without ever growing.
   constexpr size_t kMinRoom = 4096;
   if (s->size() - *filled < std::min(step, kMinRoom)) {
@@ -100,8 +112,6 @@ ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t step) {
   }
   return n;
 }
-
-void WidenPipe(int fd) { fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kLongReadStep)); }
 
 std::string SystemReason(int err) { return LowerFirst(strerror(err)); }
 
@@ -186,15 +196,8 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   output.clear();
   size_t filled = 0;
   bool widened = false;
-  for (;;) {
-    constexpr size_t kShortStep = size_t{64} << 10;  // what a pipe holds at first
-    if (filled >= kShortStep && !widened) {
-      WidenPipe(pipe_fds[0]);
-      widened = true;
-    }
-    if (ReadInto(pipe_fds[0], &output, &filled, widened ? kLongReadStep : kShortStep) <= 0) {
-      break;
-    }
+  constexpr size_t kStep = size_t{64} << 10;  // what a pipe holds at first
+  while (ReadInto(pipe_fds[0], &output, &filled, kStep, &widened) > 0) {
   }
   output.resize(filled);
   read_end.Close();

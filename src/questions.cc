@@ -1,10 +1,6 @@
 #include "questions.h"
 
 #include <errno.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
 
 #include "process.h"
 #include "text.h"
@@ -114,13 +110,8 @@ InputReader::End InputReader::ReadLine(std::string* line) {
   for (;;) {
     // Read straight into the line, so a long answer is not copied once more on its way; what
     // comes after its line feed is kept for the next line.
-    const bool long_line = filled >= kLongLine;
-    if (long_line && !widened_) {
-      WidenPipe(fd_);
-      widened_ = true;
-    }
     const size_t old = filled;
-    const ssize_t n = ReadInto(fd_, line, &filled, long_line ? kLongReadStep : kBufferSize);
+    const ssize_t n = ReadInto(fd_, line, &filled, kBufferSize, &widened_);
     if (n > 0) {
       const size_t lf = std::string_view(*line).substr(0, filled).find('\n', old);
       if (lf != std::string_view::npos) {

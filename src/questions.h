@@ -31,13 +31,11 @@ class InputReader {
   };
 
   explicit InputReader(int fd) : fd_(fd) {}
-
-  /// A line is read from the descriptor in steps of this size; one longer than kLongLine in
-  /// larger steps.
-  static constexpr size_t kBufferSize = 4096;
-  static constexpr size_t kLongLine = size_t{64} << 10;
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
+
+  /// A line is read from the descriptor in steps of this size (a very long one in larger steps).
+  static constexpr size_t kBufferSize = 4096;
 
   /// Replaces `line` with the bytes up to and including the next line feed, or with what came
   /// before the end of the input or a failure (possibly nothing). Lines have no length limit.
@@ -51,7 +49,7 @@ class InputReader {
   int error_ = 0;
   std::string ahead_;  // bytes read beyond the last line; those from start_ on are still unread
   size_t start_ = 0;
-  bool widened_ = false;  // a long line has been met, and a pipe behind fd_ made wider
+  bool widened_ = false;  // a long line has been met, and a pipe behind fd_ widened
 };
 
 /// The one reader over standard input, made on the first call; the entry calls it first of all.

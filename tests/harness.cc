@@ -154,9 +154,9 @@ RunResult RunProgram(const Invocation& call) {
     }
     argv.push_back(nullptr);
     // A wrapper such as valgrind, from the environment, runs the program under itself.
-    if (const char* wrapper = getenv("TIJIAO_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
+    if (UnderWrapper()) {
       std::vector<std::string> words;
-      std::istringstream split(wrapper);
+      std::istringstream split(getenv("TIJIAO_TEST_WRAPPER"));
       for (std::string word; split >> word;) {
         words.push_back(word);
       }
