@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(IsAnswer(commit.Scope, true) && IsAnswer(commit.Subject, true));
     FUZZ_CHECK(IsAnswer(commit.Body, false) && IsAnswer(commit.BreakingChange, false) &&
                IsAnswer(commit.Closes, false));
-    const std::string message = GenerateCommit(commit);
-    FUZZ_CHECK(message.starts_with(commit.Type->Name));
+    const PiecedText message = GenerateCommit(commit);
+    FUZZ_CHECK(message.Joined().starts_with(commit.Type->Name));
     const CommitOutcome outcome = GitCommit(message, false, false);
     if (outcome.error) {
       std::fprintf(stderr, "%s\n", outcome.error->text.c_str());

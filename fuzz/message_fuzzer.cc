@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     commit.Closes = fields[4];
   }
 
-  const std::string message = GenerateCommit(commit);
+  const std::string message = GenerateCommit(commit).Joined();
   size_t line_feeds = 0;
   for (char c : message) {
     line_feeds += c == '\n';

@@ -132,29 +132,24 @@ int Fail(const Error& error) {
 }
 
 int CommitFlow(const Options& options) {
-  std::string message;
-  {
-    // The record lives only until the message is made: long answers are not kept twice while git
-    // runs.
-    Commit commit;
-    commit.Type = InputType();
-    if (commit.Type == nullptr) {
-      return Fail(InputEndedError());
-    }
-    commit.Scope = InputScope();
-    if (!commit.Scope) {
-      return Fail(InputEndedError());
-    }
-    commit.Subject = InputSubject();
-    if (!commit.Subject) {
-      return Fail(InputEndedError());
-    }
-    commit.Body = InputBody();
-    commit.BreakingChange = InputBreakingChange();
-    commit.Closes = InputCloses();
-    message = GenerateCommit(commit);
+  Commit commit;
+  commit.Type = InputType();
+  if (commit.Type == nullptr) {
+    return Fail(InputEndedError());
   }
-  const CommitOutcome outcome = GitCommit(message, options.amend, options.S);
+  commit.Scope = InputScope();
+  if (!commit.Scope) {
+    return Fail(InputEndedError());
+  }
+  commit.Subject = InputSubject();
+  if (!commit.Subject) {
+    return Fail(InputEndedError());
+  }
+  commit.Body = InputBody();
+  commit.BreakingChange = InputBreakingChange();
+  commit.Closes = InputCloses();
+  // The message refers to the answers, so the record lives until git has run.
+  const CommitOutcome outcome = GitCommit(GenerateCommit(commit), options.amend, options.S);
   if (outcome.error) {
     return Fail(*outcome.error);
   }

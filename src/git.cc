@@ -55,21 +55,11 @@ bool MessageFile::Create(const std::string& dir, Error* err, uint32_t (*draw)())
   return false;
 }
 
-bool MessageFile::Write(std::string_view data, Error* err) {
-  while (!data.empty()) {
-    ssize_t n = write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      *err = PosixError("write " + path_, errno);
-      return false;
-    }
-    if (n == 0) {
-      *err = Error{"short write"};
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
+bool MessageFile::Write(const PiecedText& text, Error* err) {
+  int reason = 0;
+  if (!WritePieces(fd_, text, &reason)) {
+    *err = reason != 0 ? PosixError("write " + path_, reason) : Error{"short write"};
+    return false;
   }
   return true;
 }
@@ -158,7 +148,7 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
   return false;
 }
 
-CommitOutcome GitCommit(const std::string& message, bool amend, bool sign) {
+CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   CommitOutcome outcome;
   Error err;
   MessageFile file;

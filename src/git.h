@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error.h"
+#include "text.h"
 
 /// How a commit attempt ended.
 struct CommitOutcome {
@@ -19,7 +20,7 @@ struct CommitOutcome {
 /// Commits with `message` through git, amending the last commit and signing as asked. Prints git's
 /// output, trimmed, when git ran to its end, whatever its status; returns an error without printing
 /// anything when the file cannot be made, git cannot be found or started, or a signal ends it.
-CommitOutcome GitCommit(const std::string& message, bool amend, bool sign);
+CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign);
 
 /// A random number from the kernel's source.
 uint32_t RandomNumber();
@@ -38,9 +39,9 @@ class MessageFile {
   /// reason", or "createtemp DIR/git_commit_*: file already exists".
   [[nodiscard]] bool Create(const std::string& dir, Error* err, uint32_t (*draw)() = RandomNumber);
 
-  /// Writes all of `data`, continuing after partial writes. Fails with "write PATH: reason" or
+  /// Writes all of `text`, continuing after partial writes. Fails with "write PATH: reason" or
   /// "short write".
-  [[nodiscard]] bool Write(std::string_view data, Error* err);
+  [[nodiscard]] bool Write(const PiecedText& text, Error* err);
 
   const std::string& path() const { return path_; }
 

@@ -2,38 +2,30 @@
 
 #include <string_view>
 
-#include "text.h"
-
 namespace {
 
 constexpr std::string_view kParagraphEnd = "\n\n";
 constexpr std::string_view kBreakingChangeLabel = "BREAKING CHANGE: ";
 constexpr std::string_view kClosesLabel = "Closes fix ";
 
-size_t SizeOf(const std::optional<std::string>& text, size_t extra) {
-  return text ? text->size() + extra : 0;
-}
-
 }  // namespace
 
-std::string GenerateCommit(const Commit& commit) {
-  const std::string_view name = commit.Type->Name;
-  std::string message;
-  // One allocation: answers may be long, and the message is built once.
-  ReserveLarge(&message, name.size() + commit.Scope->size() + commit.Subject->size() + 6 +
-                             SizeOf(commit.Body, kParagraphEnd.size()) +
-                             SizeOf(commit.BreakingChange, kBreakingChangeLabel.size() + 2) +
-                             SizeOf(commit.Closes, kClosesLabel.size()));
-  message.append(name).append("(").append(*commit.Scope).append("): ");
-  message.append(*commit.Subject).append(kParagraphEnd);
+PiecedText GenerateCommit(const Commit& commit) {
+  PiecedText message;
+  // The answers are referred to, not copied: one may be many megabytes, and the message file is
+  // written from the pieces at once.
+  message.pieces.reserve(13);
+  message.pieces.insert(message.pieces.end(), {commit.Type->Name, "(", *commit.Scope,
+                                               "): ", *commit.Subject, kParagraphEnd});
   if (commit.Body) {
-    message.append(*commit.Body).append(kParagraphEnd);
+    message.pieces.insert(message.pieces.end(), {*commit.Body, kParagraphEnd});
   }
   if (commit.BreakingChange) {
-    message.append(kBreakingChangeLabel).append(*commit.BreakingChange).append(kParagraphEnd);
+    message.pieces.insert(message.pieces.end(),
+                          {kBreakingChangeLabel, *commit.BreakingChange, kParagraphEnd});
   }
   if (commit.Closes) {
-    message.append(kClosesLabel).append(*commit.Closes);
+    message.pieces.insert(message.pieces.end(), {kClosesLabel, *commit.Closes});
   }
   return message;
 }

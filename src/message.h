@@ -5,6 +5,7 @@
 #include <string>
 
 #include "questions.h"
+#include "text.h"
 
 /// The answers of one run. After the dialogue, Type, Scope and Subject are set and non-empty; the
 /// other three are set only when their answers were not empty. No text holds a line feed.
@@ -19,5 +20,6 @@ struct Commit {
 
 /// The message for `commit`: "type(scope): subject", an empty line, then the body, the breaking
 /// change and the closes footer, each present one followed by an empty line but the footer, which
-/// ends the text. REQUIRES: commit.Type, Scope and Subject are set.
-std::string GenerateCommit(const Commit& commit);
+/// ends the text. The pieces refer to `commit`'s answers, which must outlive them.
+/// REQUIRES: commit.Type, Scope and Subject are set.
+PiecedText GenerateCommit(const Commit& commit);

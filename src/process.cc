@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <unordered_set>
 
 #include "text.h"
@@ -82,6 +84,43 @@ void WriteAll(int fd, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+bool WritePieces(int fd, const PiecedText& text, int* reason) {
+  // One system call for the whole text, however many pieces it has.
+  std::vector<iovec> left;
+  left.reserve(text.pieces.size());
+  for (std::string_view piece : text.pieces) {
+    if (!piece.empty()) {
+      left.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+    }
+  }
+  size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    const ssize_t n = writev(fd, &left[first], count);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      *reason = errno;
+      return false;
+    }
+    if (n == 0) {
+      *reason = 0;
+      return false;
+    }
+    // Skip what was written: whole pieces, then the front of a partly written one.
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      iovec& piece = left[first];
+      const size_t step = std::min(done, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + step;
+      piece.iov_len -= step;
+      done -= step;
+      first += piece.iov_len == 0;
+    }
+  }
+  return true;
 }
 
 ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t short_step, bool* widened) {

@@ -289,3 +289,20 @@ char* GrowBy(std::string* s, size_t extra) {
   s->resize(old + extra);
   return s->data() + old;
 }
+
+size_t PiecedText::size() const {
+  size_t total = 0;
+  for (std::string_view piece : pieces) {
+    total += piece.size();
+  }
+  return total;
+}
+
+std::string PiecedText::Joined() const {
+  std::string joined;
+  joined.reserve(size());
+  for (std::string_view piece : pieces) {
+    joined.append(piece);
+  }
+  return joined;
+}

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Marks a byte that does not begin a well-formed UTF-8 sequence.
 inline constexpr char32_t kInvalidRune = 0xFFFFFFFF;
@@ -51,3 +52,13 @@ void ReserveLarge(std::string* s, size_t capacity);
 /// Appends `extra` zero bytes to `s`, growing it geometrically, and returns where they begin, for
 /// a read to fill. Shrink `s` afterwards to what the read gave.
 char* GrowBy(std::string* s, size_t extra);
+
+/// A text held as the pieces that make it up, in order, so that a long part is referred to where
+/// it already lies instead of being copied. The pieces must outlive it.
+struct PiecedText {
+  std::vector<std::string_view> pieces;
+
+  size_t size() const;
+  /// The pieces joined into one text.
+  std::string Joined() const;
+};

@@ -34,7 +34,7 @@ TEST(MessageFile, IsPrivateAndGoneWhenItGoesOutOfScope) {
     ASSERT_TRUE(file.Create(dir.path() + "/", &err, Zero));
     path = file.path();
     EXPECT_EQ(path, dir / "git_commit_0");
-    ASSERT_TRUE(file.Write(std::string("no final line feed", 18), &err));
+    ASSERT_TRUE(file.Write(PiecedText{{"no final ", "", "line feed"}}, &err));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u & ~static_cast<unsigned>(umask(022)));

@@ -42,7 +42,7 @@ TEST(GenerateCommit, LaysOutEachCombinationOfOptionalParts) {
     if (c.closes) {
       commit.Closes = "#12";
     }
-    const std::string message = GenerateCommit(commit);
+    const std::string message = GenerateCommit(commit).Joined();
     EXPECT_EQ(message, header + std::string(c.tail));
     EXPECT_EQ(message.size(), c.size);
   }
@@ -54,11 +54,12 @@ TEST(GenerateCommit, CopiesAnswersAsTheyAre) {
   commit.Scope = "解析器";
   commit.Subject = "100% of %s and {} and %d";
   commit.Closes = "#3, #4";
-  EXPECT_EQ(GenerateCommit(commit),
+  EXPECT_EQ(GenerateCommit(commit).Joined(),
             "refactor(解析器): 100% of %s and {} and %d\n\nCloses fix #3, #4");
 
   commit.Subject = std::string(600, 'x');
-  EXPECT_EQ(GenerateCommit(commit).find('\n'), std::string("refactor(解析器): ").size() + 600);
+  EXPECT_EQ(GenerateCommit(commit).Joined().find('\n'),
+            std::string("refactor(解析器): ").size() + 600);
 }
 
 }  // namespace
