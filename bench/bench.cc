@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +223,12 @@ int main(int argc, char** argv) {
   if (tijiao_path == nullptr || trivial_path == nullptr) Die("realpath");
   const std::string tijiao = tijiao_path;
   const std::string trivial = trivial_path;
+  // The stand-in git that ends at once is built beside the driver.
+  char* self = realpath("/proc/self/exe", nullptr);
+  if (self == nullptr) Die("realpath /proc/self/exe");
+  const std::string exit_at_once = std::string(self).substr(0, std::string(self).rfind('/')) +
+                                   "/exit_at_once";
+  free(self);
   free(tijiao_path);
   free(trivial_path);
   bool quick = false;
@@ -242,7 +249,7 @@ int main(int argc, char** argv) {
 
   // Stand-ins for git: one that ends at once, and one that prints a chosen file.
   Sh("mkdir " + dir + "/quiet " + dir + "/loud " + dir + "/tmp");
-  WriteFile(dir + "/quiet/git", "#!/bin/sh\nexit 0\n", 0755);
+  std::filesystem::copy_file(exit_at_once, dir + "/quiet/git");
   WriteFile(dir + "/loud/git", "#!/bin/sh\nexec /usr/bin/cat \"$LOUD_FILE\"\n", 0755);
   const std::string answers = "feat\ncore\nfirst commit\n\n\n\n";
   WriteFile(dir + "/answers", answers);

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -253,6 +254,27 @@ void AdviseHugePages(char* p, size_t n) {
   }
 }
 
+// The room a text jumps to once it is long. Room never written costs no memory, while moving a
+// text of many megabytes to a bigger block copies it and stalls the pipe it is read from, so the
+// jump is generous: 1 GiB, an eighth of the machine's memory at most, and only as much as the
+// system agrees to map where it limits address space or committed memory.
+size_t LongTextRoom(size_t least) {
+  size_t room = size_t{1} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) {
+    room = std::min(room, static_cast<size_t>(pages) * static_cast<size_t>(page_size) / 8);
+  }
+  for (; room > least; room /= 2) {
+    void* probe = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe != MAP_FAILED) {
+      munmap(probe, room);
+      return room;
+    }
+  }
+  return least;
+}
+
 }  // namespace
 
 void ReserveLarge(std::string* s, size_t capacity) {
@@ -279,12 +301,13 @@ void ReserveLarge(std::string* s, size_t capacity) {
 char* GrowBy(std::string* s, size_t extra) {
   const size_t old = s->size();
   if (old + extra > s->capacity()) {
-    // Small texts double. A large one jumps to 4 MiB and then grows eightfold: only the pages
-    // written take memory, while every growth copies what is there and touches fresh pages.
+    // Small texts double. A text that passes 64 KiB jumps once to a large room (see
+    // LongTextRoom), and should it outgrow that, grows eightfold.
     constexpr size_t kSmall = size_t{64} << 10;
-    constexpr size_t kLarge = 4 << 20;
+    constexpr size_t kLeast = size_t{4} << 20;
     const size_t cap = s->capacity();
-    ReserveLarge(s, std::max(old + extra, cap < kSmall ? 2 * cap : std::max(kLarge, 8 * cap)));
+    const size_t next = cap < kSmall ? 2 * cap : cap < kLeast / 2 ? LongTextRoom(kLeast) : 8 * cap;
+    ReserveLarge(s, std::max(old + extra, next));
   }
   s->resize(old + extra);
   return s->data() + old;

@@ -50,7 +50,8 @@ std::optional<int> NumberInRange(std::string_view s, int lo, int hi);
 void ReserveLarge(std::string* s, size_t capacity);
 
 /// Appends `extra` zero bytes to `s`, growing it geometrically, and returns where they begin, for
-/// a read to fill. Shrink `s` afterwards to what the read gave.
+/// a read to fill. Shrink `s` afterwards to what the read gave. Once past 64 KiB, `s` jumps to a
+/// room large enough that a long text seldom has to move again.
 char* GrowBy(std::string* s, size_t extra);
 
 /// A text held as the pieces that make it up, in order, so that a long part is referred to where
