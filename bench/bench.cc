@@ -226,8 +226,9 @@ int main(int argc, char** argv) {
   // The stand-in git that ends at once is built beside the driver.
   char* self = realpath("/proc/self/exe", nullptr);
   if (self == nullptr) Die("realpath /proc/self/exe");
-  const std::string exit_at_once = std::string(self).substr(0, std::string(self).rfind('/')) +
-                                   "/exit_at_once";
+  const std::string bench_dir = std::string(self).substr(0, std::string(self).rfind('/'));
+  const std::string exit_at_once = bench_dir + "/exit_at_once";
+  const std::string wrapper_floor = bench_dir + "/wrapper_floor";
   free(self);
   free(tijiao_path);
   free(trivial_path);
@@ -294,6 +295,28 @@ int main(int argc, char** argv) {
     Row same_work = Compare("  (same git work: vs git commit -F)", pairs, 0, prepare, tijiao_commit,
                             git_commit(false));
     rows.push_back(same_work);
+    Sh("rm -rf " + dir + "/repo-*");
+    // The least any program that commits as git-tijiao must can add: a second process, the
+    // message file and git's summary. Where this misses the budget, no such program meets it.
+    rows.push_back(Compare("  (least wrapper vs git commit -q -F)", pairs, 0, prepare,
+                           [&](int i) {
+                             Job job{{wrapper_floor, git, "feat(core): first commit\n\n"},
+                                     repo(i, 'a'), env};
+                             return Time([&] { return Wait(Start(job)); });
+                           },
+                           git_commit(true)));
+    Sh("rm -rf " + dir + "/repo-*");
+    // What git's summary alone costs: work the program must have git do, which the floor skips.
+    auto git_loud = git_commit(false);
+    auto git_quiet = git_commit(true);
+    rows.push_back(Compare("  (git's summary: git commit -F vs -q -F)", pairs, 0, prepare,
+                           [&](int i) { return git_loud(i); },
+                           [&](int i) {
+                             // Both sides committed in repo b: the quiet one uses repo a.
+                             Job job{{git, "commit", "-q", "-F", dir + "/message"}, repo(i, 'a'),
+                                     env};
+                             return Time([&] { return Wait(Start(job)); });
+                           }));
     Sh("rm -rf " + dir + "/repo-*");
   }
 
