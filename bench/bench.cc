@@ -298,25 +298,25 @@ int main(int argc, char** argv) {
     Sh("rm -rf " + dir + "/repo-*");
     // The least any program that commits as git-tijiao must can add: a second process, the
     // message file and git's summary. Where this misses the budget, no such program meets it.
-    rows.push_back(Compare("  (least wrapper vs git commit -q -F)", pairs, 0, prepare,
-                           [&](int i) {
-                             Job job{{wrapper_floor, git, "feat(core): first commit\n\n"},
-                                     repo(i, 'a'), env};
-                             return Time([&] { return Wait(Start(job)); });
-                           },
-                           git_commit(true)));
+    rows.push_back(Compare(
+        "  (least wrapper vs git commit -q -F)", pairs, 0, prepare,
+        [&](int i) {
+          Job job{{wrapper_floor, git, "feat(core): first commit\n\n"}, repo(i, 'a'), env};
+          return Time([&] { return Wait(Start(job)); });
+        },
+        git_commit(true)));
     Sh("rm -rf " + dir + "/repo-*");
     // What git's summary alone costs: work the program must have git do, which the floor skips.
     auto git_loud = git_commit(false);
     auto git_quiet = git_commit(true);
-    rows.push_back(Compare("  (git's summary: git commit -F vs -q -F)", pairs, 0, prepare,
-                           [&](int i) { return git_loud(i); },
-                           [&](int i) {
-                             // Both sides committed in repo b: the quiet one uses repo a.
-                             Job job{{git, "commit", "-q", "-F", dir + "/message"}, repo(i, 'a'),
-                                     env};
-                             return Time([&] { return Wait(Start(job)); });
-                           }));
+    rows.push_back(Compare(
+        "  (git's summary: git commit -F vs -q -F)", pairs, 0, prepare,
+        [&](int i) { return git_loud(i); },
+        [&](int i) {
+          // Both sides committed in repo b: the quiet one uses repo a.
+          Job job{{git, "commit", "-q", "-F", dir + "/message"}, repo(i, 'a'), env};
+          return Time([&] { return Wait(Start(job)); });
+        }));
     Sh("rm -rf " + dir + "/repo-*");
   }
 
