@@ -143,6 +143,11 @@ RunResult RunProgram(const Invocation& call) {
                       static_cast<rlim_t>(call.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (call.address_space_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(call.address_space_limit),
+                      static_cast<rlim_t>(call.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<std::string> args;
     if (!call.empty_argv) {
       args.push_back(call.argv0.value_or(binary));

@@ -38,7 +38,8 @@ struct Invocation {
   std::vector<int> closed;           // descriptors among 0, 1, 2 to start with closed
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
   std::string cwd;                                                      // default: the test's
-  long file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  long file_size_limit = -1;      // RLIMIT_FSIZE, with SIGXFSZ ignored
+  long address_space_limit = -1;  // RLIMIT_AS
 };
 
 /// What the program did. A descriptor that was closed captures nothing.

@@ -37,6 +37,25 @@ TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
   ExpectNoMessageFileLeft();
 }
 
+// A long answer is given generous room up front; where the system allows less address space, it
+// must get less room, not fail.
+TEST_F(HostileRun, LongAnswerFitsATightAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";
+#endif
+  if (UnderWrapper()) {
+    GTEST_SKIP() << "the wrapper needs far more address space than the limit";
+  }
+  const std::string subject(8 << 20, 's');
+  Invocation call;
+  call.input = "1\ncore\n" + subject + "\n\n\n\n";
+  call.address_space_limit = 256L << 20;
+  const RunResult r = Commit(call);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Message() == "feat(core): " + subject + "\n\n");
+  ExpectNoMessageFileLeft();
+}
+
 TEST_F(HostileRun, NulBytesAndMalformedUtf8PassThroughUnchanged) {
   const std::string nul("a\0b", 3);
   Invocation call;
