@@ -70,22 +70,6 @@ void EnsureStandardDescriptors() {
   }
 }
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    if (n == 0) {
-      return;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 bool WritePieces(int fd, const PiecedText& text, int* reason) {
   // One system call for the whole text, however many pieces it has.
   std::vector<iovec> left;
@@ -121,6 +105,11 @@ bool WritePieces(int fd, const PiecedText& text, int* reason) {
     }
   }
   return true;
+}
+
+void WriteAll(int fd, std::string_view data) {
+  int ignored = 0;
+  (void)WritePieces(fd, PiecedText{{data}}, &ignored);
 }
 
 ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t short_step, bool* widened) {

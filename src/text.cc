@@ -275,8 +275,7 @@ size_t LongTextRoom(size_t least) {
   return least;
 }
 
-}  // namespace
-
+// Makes room in `s` for at least `capacity` bytes, keeping its content.
 void ReserveLarge(std::string* s, size_t capacity) {
   if (capacity <= s->capacity()) {
     return;
@@ -297,6 +296,8 @@ void ReserveLarge(std::string* s, size_t capacity) {
   bigger.append(*s);
   s->swap(bigger);
 }
+
+}  // namespace
 
 char* GrowBy(std::string* s, size_t extra) {
   const size_t old = s->size();
