@@ -307,15 +307,13 @@ int main(int argc, char** argv) {
         git_commit(true)));
     Sh("rm -rf " + dir + "/repo-*");
     // What git's summary alone costs: work the program must have git do, which the floor skips.
-    auto git_loud = git_commit(false);
-    rows.push_back(Compare(
-        "  (git's summary: git commit -F vs -q -F)", pairs, 0, prepare,
-        [&](int i) { return git_loud(i); },
-        [&](int i) {
-          // git_commit works in repository b; this side takes repository a.
-          Job job{{git, "commit", "-q", "-F", dir + "/message"}, repo(i, 'a'), env};
-          return Time([&] { return Wait(Start(job)); });
-        }));
+    rows.push_back(
+        Compare("  (git's summary: git commit -F vs -q -F)", pairs, 0, prepare, git_commit(false),
+                [&](int i) {
+                  // git_commit works in repository b; this side takes repository a.
+                  Job job{{git, "commit", "-q", "-F", dir + "/message"}, repo(i, 'a'), env};
+                  return Time([&] { return Wait(Start(job)); });
+                }));
     Sh("rm -rf " + dir + "/repo-*");
   }
 
