@@ -26,13 +26,6 @@ void WriteAll(int fd, std::string_view data);
 /// Writes to standard output at once.
 inline void WriteOut(std::string_view data) { WriteAll(1, data); }
 
-/// Reads from `fd` into `s` after its first `*filled` bytes and adds what came to `*filled`:
-/// `short_step` bytes at most while the stream is short, and once it passes 64 KiB, 1 MiB at a
-/// time through a pipe widened to match (once; `*widened` remembers it). `s` grows as needed and
-/// never shrinks here, so no byte is zeroed twice; cut it to `*filled` when done. Retries after
-/// interrupts; returns what read returned.
-ssize_t ReadInto(int fd, std::string* s, size_t* filled, size_t short_step, bool* widened);
-
 /// The system's description of an error number, in lower case ("no such file or directory").
 std::string SystemReason(int err);
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include "process.h"
+#include "stream.h"
 #include "text.h"
 
 const std::array<CommitType, 8> CommitTypes = {{

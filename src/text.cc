@@ -1,8 +1,5 @@
 #include "text.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -226,92 +223,6 @@ std::optional<int> NumberInRange(std::string_view s, int lo, int hi) {
     return std::nullopt;
   }
   return static_cast<int>(value);
-}
-
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25  // Linux 6.1; older C libraries do not name it
-#endif
-
-namespace {
-
-// Asks for huge pages over the 2 MiB blocks of [p, p + n). A large allocation is a mapping of its
-// own that begins at such a boundary, with the allocator's header just before `p`; that block is
-// included. Only a hint: where the system has no huge pages to give, ordinary ones serve.
-void AdviseHugePages(char* p, size_t n) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  constexpr uintptr_t kPage = 4096;
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  uintptr_t begin = start & ~(kHugePage - 1);
-  if (start - begin >= kPage) {
-    begin += kHugePage;
-  }
-  const uintptr_t end = (start + n) & ~(kHugePage - 1);
-  if (end > begin) {
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    // The allocator has already written its header into the first block, on an ordinary page;
-    // folding that block into a huge page now saves 511 separate first touches later.
-    madvise(reinterpret_cast<void*>(begin), kHugePage, MADV_COLLAPSE);
-  }
-}
-
-// The room a text jumps to once it is long. Room never written costs no memory, while moving a
-// text of many megabytes to a bigger block copies it and stalls the pipe it is read from, so the
-// jump is generous: 1 GiB, an eighth of the machine's memory at most, and only as much as the
-// system agrees to map where it limits address space or committed memory.
-size_t LongTextRoom(size_t least) {
-  size_t room = size_t{1} << 30;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page_size > 0) {
-    room = std::min(room, static_cast<size_t>(pages) * static_cast<size_t>(page_size) / 8);
-  }
-  for (; room > least; room /= 2) {
-    void* probe = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (probe != MAP_FAILED) {
-      munmap(probe, room);
-      return room;
-    }
-  }
-  return least;
-}
-
-// Makes room in `s` for at least `capacity` bytes, keeping its content.
-void ReserveLarge(std::string* s, size_t capacity) {
-  if (capacity <= s->capacity()) {
-    return;
-  }
-  // The allocator maps a large block with 33 bytes of its own (the string's terminator and its
-  // header) on top. Asking for whole 2 MiB blocks less those lets the system align the mapping
-  // to huge pages, so that even its first and last blocks can be huge. A different allocator
-  // only costs the speed.
-  constexpr size_t kHugePage = size_t{2} << 20;
-  constexpr size_t kOverhead = 33;
-  if (capacity >= kHugePage) {
-    capacity = (capacity + kOverhead + kHugePage - 1) / kHugePage * kHugePage - kOverhead;
-  }
-  std::string bigger;
-  bigger.reserve(capacity);
-  // Advise before the first byte is written: it is the first touch that decides the page size.
-  AdviseHugePages(bigger.data(), bigger.capacity());
-  bigger.append(*s);
-  s->swap(bigger);
-}
-
-}  // namespace
-
-char* GrowBy(std::string* s, size_t extra) {
-  const size_t old = s->size();
-  if (old + extra > s->capacity()) {
-    // Small texts double. A text that passes 64 KiB jumps once to a large room (see
-    // LongTextRoom), and should it outgrow that, grows eightfold.
-    constexpr size_t kSmall = size_t{64} << 10;
-    constexpr size_t kLeast = size_t{4} << 20;
-    const size_t cap = s->capacity();
-    const size_t next = cap < kSmall ? 2 * cap : cap < kLeast / 2 ? LongTextRoom(kLeast) : 8 * cap;
-    ReserveLarge(s, std::max(old + extra, next));
-  }
-  s->resize(old + extra);
-  return s->data() + old;
 }
 
 size_t PiecedText::size() const {

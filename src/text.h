@@ -44,12 +44,6 @@ std::string Quote(std::string_view s);
 /// the range however many digits it has, gives nothing.
 std::optional<int> NumberInRange(std::string_view s, int lo, int hi);
 
-/// Appends `extra` zero bytes to `s`, growing it geometrically, and returns where they begin, for
-/// a read to fill. Shrink `s` afterwards to what the read gave. Once past 64 KiB, `s` jumps to a
-/// room large enough that a long text seldom has to move again, on huge pages where the system
-/// offers them: first touches of fresh memory dominate the cost of holding many megabytes.
-char* GrowBy(std::string* s, size_t extra);
-
 /// A text held as the pieces that make it up, in order, so that a long part is referred to where
 /// it already lies instead of being copied. The pieces must outlive it.
 struct PiecedText {

@@ -37,8 +37,8 @@ TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
   ExpectNoMessageFileLeft();
 }
 
-// A long answer is given generous room up front; where the system allows less address space, it
-// must get less room, not fail.
+// A long answer takes room as it grows, not ahead of it, so it fits where the system allows
+// little address space.
 TEST_F(HostileRun, LongAnswerFitsATightAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";
