@@ -83,5 +83,5 @@ fuzz:
 
 # Cost over git itself and over the plain floor of moving the bytes; see docs/PERFORMANCE.md.
 bench: build
-	@cmake --build $(BUILD_DIR) --target tijiao_bench trivial_static exit_at_once wrapper_floor
+	@cmake --build $(BUILD_DIR) --target tijiao_bench trivial_static exit_at_once wrapper_floor hold_floor
 	@$(BUILD_DIR)/bench/tijiao_bench $(BUILD_DIR)/git-tijiao $(BUILD_DIR)/bench/trivial_static $(BENCH_FLAGS)
