@@ -151,7 +151,12 @@ int CommitFlow(const Options& options) {
   // The message refers to the answers, so the record lives until git has run.
   const CommitOutcome outcome = GitCommit(GenerateCommit(commit), options.amend, options.S);
   if (outcome.error) {
-    return Fail(*outcome.error);
+    Fail(*outcome.error);
+  }
+  // An interrupt passed on to git ends the program by the same signal, so the shell sees it; but
+  // a git that committed all the same is reported as the commit it made.
+  if (outcome.interrupted != 0 && !outcome.committed) {
+    EndBySignal(outcome.interrupted);
   }
   return outcome.committed ? kExitOk : kExitNotCommitted;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "process.h"
@@ -104,7 +105,7 @@ std::vector<std::string> Environment() {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     env.emplace_back(*entry);
   }
-  return DedupEnvironment(env);
+  return env;
 }
 
 }  // namespace
@@ -120,6 +121,17 @@ std::vector<std::string> GitArguments(bool amend, bool sign, const std::string& 
   args.emplace_back("-F");
   args.push_back(path);
   return args;
+}
+
+std::vector<std::string> GitEnvironment(const std::vector<std::string>& env, const char* terminal) {
+  std::vector<std::string> out = DedupEnvironment(env);
+  const bool has_gpg_tty = std::any_of(out.begin(), out.end(), [](const std::string& entry) {
+    return entry.starts_with("GPG_TTY=");
+  });
+  if (!has_gpg_tty && terminal != nullptr) {
+    out.push_back(std::string("GPG_TTY=") + terminal);
+  }
+  return out;
 }
 
 std::string MessageDirectory(const char* tmpdir) {
@@ -150,6 +162,8 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
 
 CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   CommitOutcome outcome;
+  // Made before the file, so that a signal caught while git runs acts only after the file is gone.
+  InterruptCatcher catcher;
   Error err;
   MessageFile file;
   if (!file.Create(MessageDirectory(getenv("TMPDIR")), &err) || !file.Write(message, &err)) {
@@ -164,20 +178,30 @@ CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   const char* path_list = getenv("PATH");
   std::string git;
   CapturedRun run;
-  if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) ||
-      !RunCaptured(git, argv, Environment(), &run, &err)) {
+  // At a terminal, a hook's progress or question shows while git runs.
+  const bool live = isatty(1) == 1;
+  StreamTrimmer trimmer;
+  const OutputSink show = [&trimmer](std::string_view chunk) { WriteOut(trimmer.Feed(chunk)); };
+  const bool ran =
+      FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) &&
+      RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
+                  live ? &show : nullptr, &catcher, &run, &err);
+  outcome.interrupted = catcher.caught();
+  if (!ran) {
     outcome.error = err;
     return outcome;
   }
   const std::string status = WaitStatusText(run.wait_status);
   // A git that ran to its end and said no has told the user why; only other ends are errors.
   if (!status.empty() && !status.starts_with("exit status")) {
+    if (trimmer.shown()) {
+      WriteOut("\n");  // the error line then stands on a line of its own
+    }
     outcome.error = Error{status};
     return outcome;
   }
   outcome.committed = status.empty();
-  const std::string_view said = TrimSpace(run.output);
-  WriteOut(said);
+  WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
   WriteOut("\n");
   return outcome;
 }

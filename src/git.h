@@ -15,11 +15,15 @@
 struct CommitOutcome {
   bool committed = false;      // git ran and ended with status 0
   std::optional<Error> error;  // for the entry to print; absent when git's own output tells
+  int interrupted = 0;  // a signal that came while git ran, passed on to it; the program should
+                        // end by it once the file is gone, unless git committed all the same
 };
 
 /// Commits with `message` through git, amending the last commit and signing as asked. Prints git's
-/// output, trimmed, when git ran to its end, whatever its status; returns an error without printing
-/// anything when the file cannot be made, git cannot be found or started, or a signal ends it.
+/// output, trimmed, when git ran to its end, whatever its status: as it comes when standard output
+/// is a terminal, all at once after git's end otherwise. Returns an error, with git's output not
+/// printed (or, at a terminal, what was shown ended by a line feed), when the file cannot be made,
+/// git cannot be found or started, or a signal ends it.
 CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign);
 
 /// A random number from the kernel's source.
@@ -52,6 +56,11 @@ class MessageFile {
 
 /// The arguments after git's name: "commit", "--amend" and "-S" as asked, "-F" and `path`.
 std::vector<std::string> GitArguments(bool amend, bool sign, const std::string& path);
+
+/// The environment git gets: `env` with each name once, and GPG_TTY naming `terminal` (the
+/// terminal on standard input, or null) when it is not set, so that gpg can ask for a passphrase
+/// there while git's own input is /dev/null.
+std::vector<std::string> GitEnvironment(const std::vector<std::string>& env, const char* terminal);
 
 /// The directory for the message file: `tmpdir` when set and not empty, "/tmp" otherwise.
 std::string MessageDirectory(const char* tmpdir);

@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <unordered_set>
 
 #include "stream.h"
@@ -27,6 +30,48 @@ std::string LowerFirst(std::string text) {
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   }
   return text;
+}
+
+// "Hangup" and "Trace/breakpoint trap" begin with a plain word, lowered like the system's error
+// texts; "I/O possible" and "CPU time limit exceeded" begin with acronyms, which keep their
+// capitals.
+std::string LowerPlainLeadingWord(std::string text) {
+  size_t end = 0;
+  while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) {
+    ++end;
+  }
+  if (end >= 2 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::all_of(text.begin() + 1, text.begin() + static_cast<ptrdiff_t>(end),
+                  [](char c) { return std::islower(static_cast<unsigned char>(c)); })) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
+
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The signal handler's whole state: the first signal caught, and the child to pass signals on to.
+volatile sig_atomic_t caught_signal = 0;
+volatile sig_atomic_t watched_pid = 0;
+
+void PassOn(int sig) {
+  const int saved_errno = errno;
+  if (caught_signal == 0) {
+    caught_signal = sig;
+  }
+  if (const pid_t pid = watched_pid; pid > 0) {
+    kill(pid, sig);
+  }
+  errno = saved_errno;
+}
+
+sigset_t CaughtSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCaughtSignals) {
+    sigaddset(&set, sig);
+  }
+  return set;
 }
 
 std::vector<char*> CStrings(const std::vector<std::string>& strings) {
@@ -46,6 +91,7 @@ class FdCloser {
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
   ~FdCloser() { Close(); }
+  int fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) {
       close(fd_);
@@ -120,7 +166,57 @@ std::string SignalName(int sig) {
   if (name == nullptr) {
     return "signal " + std::to_string(sig);
   }
-  return LowerFirst(name);
+  return LowerPlainLeadingWord(name);
+}
+
+InterruptCatcher::~InterruptCatcher() {
+  if (!armed_) {
+    return;
+  }
+  const sigset_t set = CaughtSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  watched_pid = 0;
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+    sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void InterruptCatcher::Arm() {
+  const sigset_t set = CaughtSet();
+  sigprocmask(SIG_BLOCK, &set, &old_mask_);
+  caught_signal = 0;
+  watched_pid = 0;
+  struct sigaction action = {};
+  action.sa_handler = PassOn;
+  action.sa_mask = set;
+  // No SA_RESTART: the wait for the child must wake up to look at what was caught.
+  action.sa_flags = 0;
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+    sigaction(kCaughtSignals[i], &action, &old_actions_[i]);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  armed_ = true;
+}
+
+void InterruptCatcher::Watch(pid_t pid) {
+  watched_pid = pid;
+  // What came while the child was being started has waited, blocked; it reaches the child now.
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void InterruptCatcher::Unwatch() { watched_pid = 0; }
+
+int InterruptCatcher::caught() const { return armed_ ? caught_signal : 0; }
+
+void EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // only if the signal's default action did not end the program
 }
 
 Error PosixError(std::string_view context, int err) {
@@ -163,7 +259,8 @@ std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env) {
 }
 
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
-                 const std::vector<std::string>& env, CapturedRun* result, Error* err) {
+                 const std::vector<std::string>& env, const OutputSink* sink,
+                 InterruptCatcher* catcher, CapturedRun* result, Error* err) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     *err = PosixError("pipe", errno);
@@ -177,38 +274,117 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  // The child starts clean, whatever this process inherited or set: every signal at its default
+  // action and none blocked. sigfillset would leave out the C library's two internal signals,
+  // which posix_spawn then sets to ignored in the child; a set with every bit on resets them too.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t every;
+  std::memset(&every, 0xff, sizeof every);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &every);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<char*> c_argv = CStrings(argv);
   std::vector<char*> c_env = CStrings(env);
+  if (catcher != nullptr) {
+    catcher->Arm();
+  }
   pid_t pid = 0;
   // posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a shell.
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, c_argv.data(), c_env.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     *err = PosixError("fork/exec " + program, rc);
     return false;
   }
+  if (catcher != nullptr) {
+    catcher->Watch(pid);
+  }
   // Our copy of the writing end must go, or the read below would never see the end.
   write_end.Close();
+  // The child's end is seen on a descriptor of its own, beside the pipe: after a caught signal
+  // the wait must not depend on the pipe, which a process the child started may hold open.
+  FdCloser pid_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
-  // Read straight into the result: git's output may be many megabytes.
   std::string& output = result->output;
   output.clear();
   size_t filled = 0;
   bool widened = false;
   constexpr size_t kStep = size_t{64} << 10;  // what a pipe holds at first
-  while (ReadInto(pipe_fds[0], &output, &filled, kStep, &widened) > 0) {
-  }
-  output.resize(filled);
-  read_end.Close();
-
+  std::string chunk(sink != nullptr ? kStep : 0, '\0');
+  bool pipe_open = true;
+  bool ended = false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *err = PosixError("wait", errno);
+  auto reap = [&]() {
+    if (catcher != nullptr) {
+      catcher->Unwatch();  // before its number is freed for another process
+    }
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        return false;
+      }
+    }
+    ended = true;
+    return true;
+  };
+  while (pipe_open || !ended) {
+    if (ended && catcher != nullptr && catcher->caught() != 0) {
+      break;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (pipe_open) {
+      fds[count++] = {pipe_fds[0], POLLIN, 0};
+    }
+    if (!ended && pid_fd.fd() >= 0) {
+      fds[count++] = {pid_fd.fd(), POLLIN, 0};
+    }
+    if (count == 0) {
+      // The pipe is closed and the child's end cannot be watched: wait for it plainly.
+      if (!reap()) {
+        *err = PosixError("wait", errno);
+        return false;
+      }
+      continue;
+    }
+    if (poll(fds, count, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      *err = PosixError("poll", errno);
       return false;
     }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) {
+        continue;
+      }
+      if (fds[i].fd == pipe_fds[0]) {
+        ssize_t n;
+        if (sink != nullptr) {
+          do {
+            n = read(pipe_fds[0], chunk.data(), chunk.size());
+          } while (n < 0 && errno == EINTR);
+          if (n > 0) {
+            (*sink)(std::string_view(chunk).substr(0, static_cast<size_t>(n)));
+          }
+        } else {
+          n = ReadInto(pipe_fds[0], &output, &filled, kStep, &widened);
+        }
+        if (n <= 0) {
+          pipe_open = false;
+          read_end.Close();
+        }
+      } else if (!reap()) {
+        *err = PosixError("wait", errno);
+        return false;
+      }
+    }
   }
+  output.resize(filled);
   result->wait_status = status;
   return true;
 }

@@ -2,8 +2,10 @@
 // starting a program with its output captured.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,25 +31,62 @@ inline void WriteOut(std::string_view data) { WriteAll(1, data); }
 /// The system's description of an error number, in lower case ("no such file or directory").
 std::string SystemReason(int err);
 
-/// The system's name of a signal, in lower case ("killed", "terminated").
+/// The system's name of a signal, its leading word in lower case when that is a plain capitalised
+/// word ("killed", "urgent I/O condition", but "I/O possible" and "CPU time limit exceeded").
 std::string SignalName(int sig);
 
 /// `context` + ": " + the description of `err`.
 Error PosixError(std::string_view context, int err);
 
+/// While a child runs, catches SIGINT, SIGTERM, SIGHUP and SIGQUIT and passes each on to it, so
+/// that the program outlives the child and can clean up after it; SIGPIPE is ignored from then on,
+/// so a reader that goes away cannot end the program between the child's end and the cleanup.
+/// Only one may be armed at a time. When it goes out of scope, the four signals get back their
+/// earlier actions, and one that came meanwhile acts only then.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() = default;
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+  ~InterruptCatcher();
+
+  /// Installs the handler with the four signals blocked; they stay blocked until Watch.
+  void Arm();
+  /// Passes every signal caught from now on, and any that came since Arm, on to `pid`.
+  void Watch(pid_t pid);
+  /// Stops passing signals on; they are still caught and remembered.
+  void Unwatch();
+  /// The first signal caught since Arm, or 0.
+  int caught() const;
+
+ private:
+  bool armed_ = false;
+  struct sigaction old_actions_[4] = {};
+  sigset_t old_mask_ = {};
+};
+
+/// Ends the program by `sig` with its default action, as if it had never been caught.
+[[noreturn]] void EndBySignal(int sig);
+
 /// What a captured run of a program gave.
 struct CapturedRun {
-  std::string output;   // standard output and standard error together, in the order written
+  std::string output;   // standard output and standard error together, in the order written;
+                        // empty when a sink took them as they came
   int wait_status = 0;  // as waitpid reports it
 };
 
-/// Starts `program` with `argv` and `env`, standard input on /dev/null and standard output and
-/// standard error on one pipe, reads the pipe to its end, and waits for the program's end.
-/// Fails, with nothing started, with "fork/exec PROGRAM: reason" when the system refuses to start
-/// it.
+/// Where a run's output goes as it arrives, instead of being kept.
+using OutputSink = std::function<void(std::string_view)>;
+
+/// Starts `program` with `argv` and `env`, with every signal at its default action and none
+/// blocked, standard input on /dev/null and standard output and standard error on one pipe. Reads
+/// the pipe, into the result or, chunk by chunk, into `sink` when one is given, until the program
+/// has ended and the pipe is closed. When `catcher` (armed here) catches a signal, the wait ends
+/// with the program's own end: a process it left holding the pipe is not waited for. Fails, with
+/// nothing started, with "fork/exec PROGRAM: reason" when the system refuses to start it.
 [[nodiscard]] bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env, CapturedRun* result,
-                               Error* err);
+                               const std::vector<std::string>& env, const OutputSink* sink,
+                               InterruptCatcher* catcher, CapturedRun* result, Error* err);
 
 /// The error text of a wait status that is not a clean exit with status 0: "exit status N", or
 /// "signal: NAME" with " (core dumped)" when a core image was written. Empty for a clean exit.

@@ -225,6 +225,73 @@ std::optional<int> NumberInRange(std::string_view s, int lo, int hi) {
   return static_cast<int>(value);
 }
 
+bool IsIncompleteRune(std::string_view s) {
+  if (s.empty() || s.size() >= 4) {
+    return false;
+  }
+  // Complete it with each kind of continuation byte that some lead byte allows second; it was a
+  // true beginning when one of them decodes as one character.
+  for (char fill : {'\x80', '\x90', '\xA0'}) {
+    std::string completed(s);
+    while (completed.size() < 4) {
+      completed.push_back(fill);
+      const Rune r = DecodeRune(completed);
+      if (r.value != kInvalidRune && r.size == completed.size()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string StreamTrimmer::Feed(std::string_view chunk) {
+  held_.append(chunk);
+  size_t pos = scanned_;
+  auto next = [&](Rune* r) {
+    const std::string_view rest = std::string_view(held_).substr(pos);
+    if (IsIncompleteRune(rest)) {
+      return false;
+    }
+    *r = DecodeRune(rest);
+    return true;
+  };
+  auto white = [](const Rune& r) { return r.value != kInvalidRune && IsWhiteSpace(r.value); };
+  Rune r{};
+  if (!started_) {
+    while (pos < held_.size() && next(&r) && white(r)) {
+      pos += r.size;
+    }
+    held_.erase(0, pos);
+    pos = 0;
+    started_ = !held_.empty() && !IsIncompleteRune(held_);
+    if (!started_) {
+      scanned_ = 0;
+      return {};
+    }
+  }
+  size_t show = 0;
+  while (pos < held_.size() && next(&r)) {
+    pos += r.size;
+    if (!white(r)) {
+      show = pos;
+    }
+  }
+  std::string out = held_.substr(0, show);
+  held_.erase(0, show);
+  scanned_ = pos - show;
+  shown_ = shown_ || !out.empty();
+  return out;
+}
+
+std::string StreamTrimmer::Finish() {
+  // An unfinished character at the end is a malformed byte, which trimming does not pass.
+  if (scanned_ == held_.size()) {
+    return {};
+  }
+  shown_ = true;
+  return std::move(held_);
+}
+
 size_t PiecedText::size() const {
   size_t total = 0;
   for (std::string_view piece : pieces) {

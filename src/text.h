@@ -1,6 +1,6 @@
 // Byte-string helpers shared by the option reader, the dialogue and the git runner: UTF-8 decoding,
-// Unicode white-space trimming, quoting of option values and the exact decimal parse of a type
-// number.
+// Unicode white-space trimming (of a whole text or of a stream as it comes), quoting of option
+// values and the exact decimal parse of a type number.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,29 @@ std::string Quote(std::string_view s);
 /// allowed) and returns its value when it lies in [lo, hi]. Any other text, and any value outside
 /// the range however many digits it has, gives nothing.
 std::optional<int> NumberInRange(std::string_view s, int lo, int hi);
+
+/// True when `s` is the start of a well-formed UTF-8 sequence that more bytes could complete.
+bool IsIncompleteRune(std::string_view s);
+
+/// Shows a stream trimmed of white space at both ends while it arrives: the bytes that come out of
+/// Feed and then Finish are exactly TrimSpace of the whole stream. Leading white space is dropped,
+/// trailing white space is held back until something else follows it, and a character split
+/// between two chunks waits for its end.
+class StreamTrimmer {
+ public:
+  /// Takes the next chunk of the stream; returns what can be shown now.
+  std::string Feed(std::string_view chunk);
+  /// Ends the stream; returns what was held back and belongs to the text after all.
+  std::string Finish();
+  /// True once anything has been returned.
+  bool shown() const { return shown_; }
+
+ private:
+  std::string held_;    // white space after the last shown byte, then an unfinished character
+  size_t scanned_ = 0;  // the white space at the front of held_ already decoded
+  bool started_ = false;
+  bool shown_ = false;
+};
 
 /// A text held as the pieces that make it up, in order, so that a long part is referred to where
 /// it already lies instead of being copied. The pieces must outlive it.

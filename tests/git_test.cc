@@ -105,6 +105,14 @@ TEST(WaitStatusText, NamesExitsAndSignals) {
   EXPECT_EQ(WaitStatusText(6 | 0x80), "signal: aborted (core dumped)");
 }
 
+TEST(GitEnvironment, NamesTheTerminalForGpgOnlyWhenTheUserDidNot) {
+  EXPECT_EQ(GitEnvironment({"A=1", "A=2"}, "/dev/pts/3"),
+            (std::vector<std::string>{"A=2", "GPG_TTY=/dev/pts/3"}));
+  EXPECT_EQ(GitEnvironment({"GPG_TTY=/dev/tty1", "A=1"}, "/dev/pts/3"),
+            (std::vector<std::string>{"GPG_TTY=/dev/tty1", "A=1"}));
+  EXPECT_EQ(GitEnvironment({"A=1"}, nullptr), (std::vector<std::string>{"A=1"}));
+}
+
 TEST(DedupEnvironment, KeepsTheLastEntryOfEachName) {
   EXPECT_EQ(DedupEnvironment({"A=1", "B=2", "A=3", "C", "=X=1", "=X=2", ""}),
             (std::vector<std::string>{"B=2", "A=3", "C", "=X=2"}));

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,72 @@ std::string Sh(const std::string& command) {
   return out;
 }
 
+[[noreturn]] void ExecProgram(const Invocation& call) {
+  const std::string binary = TIJIAO_BINARY;
+  for (int sig : call.ignored_signals) {
+    signal(sig, SIG_IGN);
+  }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : call.blocked_signals) {
+    sigaddset(&blocked, sig);
+  }
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int fd : call.closed) {
+    close(fd);
+  }
+  if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) {
+    _exit(120);
+  }
+  for (const auto& [name, value] : call.env) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  if (call.file_size_limit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {static_cast<rlim_t>(call.file_size_limit),
+                    static_cast<rlim_t>(call.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (call.address_space_limit >= 0) {
+    rlimit limit = {static_cast<rlim_t>(call.address_space_limit),
+                    static_cast<rlim_t>(call.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  std::vector<std::string> args;
+  if (!call.empty_argv) {
+    args.push_back(call.argv0.value_or(binary));
+    args.insert(args.end(), call.args.begin(), call.args.end());
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  // A wrapper such as valgrind, from the environment, runs the program under itself.
+  if (UnderWrapper()) {
+    std::vector<std::string> words;
+    std::istringstream split(getenv("TIJIAO_TEST_WRAPPER"));
+    for (std::string word; split >> word;) {
+      words.push_back(word);
+    }
+    words.push_back(binary);
+    std::vector<char*> wrapped;
+    for (std::string& w : words) {
+      wrapped.push_back(w.data());
+    }
+    // The wrapper gives the program its own name back, which an empty vector cannot keep.
+    wrapped.insert(wrapped.end(), argv.begin() + (argv.size() > 1 ? 1 : 0), argv.end());
+    execv(wrapped[0], wrapped.data());  // an absolute path: the run may have its own PATH
+    _exit(127);
+  }
+  execve(binary.c_str(), argv.data(), environ);
+  _exit(127);
+}
+
 RunResult RunProgram(const Invocation& call) {
   TempDir scratch;
   const std::string input_path = scratch / "input";
@@ -111,7 +179,6 @@ RunResult RunProgram(const Invocation& call) {
     ADD_FAILURE() << "pipe failed";
     return {};
   }
-  const std::string binary = TIJIAO_BINARY;
   pid_t pid = fork();
   if (pid == 0) {
     const std::string& stdin_path = call.stdin_path.empty() ? input_path : call.stdin_path;
@@ -124,59 +191,7 @@ RunResult RunProgram(const Invocation& call) {
     close(out_pipe[1]);
     close(err_pipe[0]);
     close(err_pipe[1]);
-    for (int fd : call.closed) {
-      close(fd);
-    }
-    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) {
-      _exit(120);
-    }
-    for (const auto& [name, value] : call.env) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    if (call.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {static_cast<rlim_t>(call.file_size_limit),
-                      static_cast<rlim_t>(call.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (call.address_space_limit >= 0) {
-      rlimit limit = {static_cast<rlim_t>(call.address_space_limit),
-                      static_cast<rlim_t>(call.address_space_limit)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<std::string> args;
-    if (!call.empty_argv) {
-      args.push_back(call.argv0.value_or(binary));
-      args.insert(args.end(), call.args.begin(), call.args.end());
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    // A wrapper such as valgrind, from the environment, runs the program under itself.
-    if (UnderWrapper()) {
-      std::vector<std::string> words;
-      std::istringstream split(getenv("TIJIAO_TEST_WRAPPER"));
-      for (std::string word; split >> word;) {
-        words.push_back(word);
-      }
-      words.push_back(binary);
-      std::vector<char*> wrapped;
-      for (std::string& w : words) {
-        wrapped.push_back(w.data());
-      }
-      // The wrapper gives the program its own name back, which an empty vector cannot keep.
-      wrapped.insert(wrapped.end(), argv.begin() + (argv.size() > 1 ? 1 : 0), argv.end());
-      execv(wrapped[0], wrapped.data());  // an absolute path: the run may have its own PATH
-      _exit(127);
-    }
-    execve(binary.c_str(), argv.data(), environ);
-    _exit(127);
+    ExecProgram(call);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -250,4 +265,80 @@ std::string AnsweredDialogue() {
          "对本次提交进行完整描述(选填): \n"
          "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): \n"
          "如果本次提交针对某个issue, 列出关闭的issues(选填): \n";
+}
+
+TerminalSession::TerminalSession(const Invocation& call) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return;
+  }
+  terminal_ = ptsname(master_);
+  if (call.columns > 0) {
+    winsize size = {static_cast<unsigned short>(call.rows),
+                    static_cast<unsigned short>(call.columns), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    const int fd = open(terminal_.c_str(), O_RDWR);  // becomes the controlling terminal
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+    close(master_);
+    ExecProgram(call);
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) {
+    close(master_);
+  }
+}
+
+bool TerminalSession::WaitFor(const std::string& text, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (screen_.find(text, seen_) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p = {master_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      return false;
+    }
+    char buffer[65536];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;
+    }
+    screen_.append(buffer, static_cast<size_t>(n));
+  }
+  seen_ = screen_.find(text, seen_) + text.size();
+  return true;
+}
+
+void TerminalSession::Type(const std::string& keys) {
+  for (size_t done = 0; done < keys.size();) {
+    const ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+    if (n <= 0) {
+      ADD_FAILURE() << "could not type";
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool TerminalSession::Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+int TerminalSession::Finish() {
+  WaitFor("\x01never", 30);  // everything the program still shows, until the terminal closes
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
 }

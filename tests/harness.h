@@ -2,6 +2,8 @@
 // a run of the binary with chosen arguments, input and environment.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,8 +40,11 @@ struct Invocation {
   std::vector<int> closed;           // descriptors among 0, 1, 2 to start with closed
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
   std::string cwd;                                                      // default: the test's
-  long file_size_limit = -1;      // RLIMIT_FSIZE, with SIGXFSZ ignored
-  long address_space_limit = -1;  // RLIMIT_AS
+  long file_size_limit = -1;         // RLIMIT_FSIZE, with SIGXFSZ ignored
+  long address_space_limit = -1;     // RLIMIT_AS
+  std::vector<int> ignored_signals;  // set to ignored before the program starts
+  std::vector<int> blocked_signals;  // blocked when the program starts
+  int columns = 0, rows = 0;         // a pseudo-terminal's size, when set
 };
 
 /// What the program did. A descriptor that was closed captures nothing.
@@ -51,6 +56,42 @@ struct RunResult {
 };
 
 RunResult RunProgram(const Invocation& call);
+
+/// Turns the calling (child) process into the program as `call` asks, once its standard
+/// descriptors are in place: signals, closed descriptors, directory, environment, limits.
+[[noreturn]] void ExecProgram(const Invocation& call);
+
+/// The program on a pseudo-terminal of its own, as its controlling terminal, with the terminal's
+/// other end held by the test: what a person would type and the bytes the terminal would show.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const Invocation& call);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession();
+
+  /// Reads what the program shows until `text` appears after what earlier waits found; false when
+  /// it has not appeared within `seconds`.
+  bool WaitFor(const std::string& text, int seconds = 5);
+  void Type(const std::string& keys);
+  /// True while the program has not ended.
+  bool Running();
+  /// Reads the rest of the output and returns the wait status once the program has ended.
+  int Finish();
+  /// All that the program has shown so far.
+  const std::string& screen() const { return screen_; }
+  /// The terminal's device path, and the program's process id.
+  const std::string& terminal() const { return terminal_; }
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string terminal_;
+  std::string screen_;
+  size_t seen_ = 0;
+};
 
 /// True when the runs go through a wrapper such as valgrind (TIJIAO_TEST_WRAPPER).
 bool UnderWrapper();

@@ -22,7 +22,8 @@ TEST(ReadInto, ReadsALongStreamWholeInRoomThatFollowsIt) {
     std::thread writer([&] {
       size_t done = 0;
       while (done < sent.size()) {
-        const ssize_t n = write(p[1], sent.data() + done, std::min<size_t>(sent.size() - done, 7777));
+        const ssize_t n =
+            write(p[1], sent.data() + done, std::min<size_t>(sent.size() - done, 7777));
         ASSERT_GT(n, 0);
         done += static_cast<size_t>(n);
       }

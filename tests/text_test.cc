@@ -131,3 +131,32 @@ TEST(NumberInRange, TakesTheExactValue) {
     EXPECT_EQ(NumberInRange(s, 1, 8), std::nullopt);
   }
 }
+
+// Whatever the stream and however it is cut into chunks, what is shown as it comes is exactly the
+// whole stream trimmed: a white-space character split between two reads is no exception.
+TEST(StreamTrimmer, ShowsWhatTrimmingTheWholeStreamWouldShow) {
+  static const std::string_view kPieces[] = {
+      " ",    "\n",       "\t",   "\u3000", "\u00a0",           "\u2028",       "x",  "中",
+      "\xff", "\xe3\x80", "\xc2", "\x80",   "\xf0\x9f\x98\x80", "\xed\xa0\x80", "a b"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string stream;
+    for (uint32_t i = next(8); i > 0; --i) {
+      stream += kPieces[next(std::size(kPieces))];
+    }
+    StreamTrimmer trimmer;
+    std::string shown;
+    for (size_t at = 0; at < stream.size();) {
+      const size_t step = 1 + next(4);
+      shown += trimmer.Feed(std::string_view(stream).substr(at, step));
+      at += step;
+    }
+    shown += trimmer.Finish();
+    ASSERT_EQ(shown, TrimSpace(stream)) << testing::PrintToString(stream);
+    ASSERT_EQ(trimmer.shown(), !shown.empty());
+  }
+}

@@ -1,0 +1,246 @@
+// Interrupts, hang-ups and a closed output while git runs, and how git is started: real git with a
+// slow pre-commit hook, a pseudo-terminal for what a person sees, a stand-in git for what real git
+// cannot be made to show.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kAnswers = "1\ncore\nslow hook\n\n\n\n";
+constexpr int kHookSeconds = 4;
+
+bool WaitForFile(const std::string& path, int seconds = 20) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (access(path.c_str(), F_OK) != 0) {
+    if (Clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A repository whose pre-commit hook says so when it starts, then takes a few seconds: time to
+// interrupt git in the middle of its work.
+class SlowHook : public testing::Test {
+ protected:
+  void SetUp() override {
+    repo_.Git(
+        "mkdir -p .git/hooks && printf '#!/bin/sh\\ntouch \"$HOOK_MARK\"\\necho hook started\\n"
+        "sleep " +
+        std::to_string(kHookSeconds) +
+        "\\n' > .git/hooks/pre-commit && chmod +x .git/hooks/pre-commit");
+  }
+  Invocation Call() const {
+    Invocation call;
+    call.input = kAnswers;
+    call.cwd = repo_.path();
+    call.env = {{"TMPDIR", tmp_.path()}, {"HOOK_MARK", mark_}};
+    return call;
+  }
+  bool Committed() const {
+    return system(
+               ("git -C '" + repo_.path() + "' rev-parse -q --verify HEAD >/dev/null").c_str()) ==
+           0;
+  }
+  // What a commit started now would have done by the time the hook ends, and a little more.
+  static void OutwaitTheHook() { std::this_thread::sleep_for(std::chrono::seconds(kHookSeconds)); }
+
+  Repo repo_;
+  TempDir tmp_;  // the message file's directory, empty unless a file is left behind
+  TempDir mark_dir_;
+  const std::string mark_ = mark_dir_ / "hook-started";
+};
+
+// The program with its answers from a file and its output on a pipe that the test holds.
+struct Background {
+  explicit Background(const Invocation& call) {
+    TempDir scratch;
+    WriteFile(scratch / "input", call.input);
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid = fork();
+    if (pid == 0) {
+      const int in = open((scratch / "input").c_str(), O_RDONLY);
+      dup2(in, 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in);
+      close(out[0]);
+      close(out[1]);
+      ExecProgram(call);
+    }
+    close(out[1]);
+    output = out[0];
+  }
+  ~Background() {
+    if (output >= 0) {
+      close(output);
+    }
+  }
+  int Wait() const {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+  pid_t pid = -1;
+  int output = -1;
+};
+
+TEST_F(SlowHook, ASignalToTheProgramAloneReachesGitAndNoCommitLandsAfterwards) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Background run(Call());
+    ASSERT_TRUE(WaitForFile(mark_));
+    kill(run.pid, sig);
+    const auto sent = Clock::now();
+    const int status = run.Wait();
+    // Not held up by the hook's sleep, which keeps git's output pipe open after git has ended.
+    EXPECT_LT(Clock::now() - sent, std::chrono::seconds(kHookSeconds - 1));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+    OutwaitTheHook();
+    EXPECT_FALSE(Committed());
+    unlink(mark_.c_str());
+  }
+}
+
+TEST_F(SlowHook, CtrlCAtTheTerminalEndsTheRunByInterruptWithNothingLeft) {
+  TerminalSession session(Call());
+  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+  session.Type(kAnswers);
+  ASSERT_TRUE(WaitForFile(mark_));
+  session.Type("\x03");
+  const int status = session.Finish();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+  OutwaitTheHook();
+  EXPECT_FALSE(Committed());
+}
+
+TEST_F(SlowHook, AReaderThatGoesAwayWhileGitRunsLeavesTheCommitAndStatusZero) {
+  Background run(Call());
+  ASSERT_TRUE(WaitForFile(mark_));
+  close(run.output);
+  run.output = -1;
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Committed());
+  EXPECT_EQ(repo_.Git("git log -1 --format=%s"), "feat(core): slow hook\n");
+  EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+}
+
+// Whatever the program inherited, git starts with every signal at its default action and none
+// blocked, the C library's internal signals (32 and 33) included.
+TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
+  FakeGit git("grep -E '^Sig(Blk|Ign)' /proc/$$/status\n");
+  Invocation call;
+  call.input = kAnswers;
+  call.env = {{"PATH", git.path_list()}};
+  call.ignored_signals = {SIGINT, SIGUSR1, SIGPIPE};
+  call.blocked_signals = {SIGTERM, SIGUSR2};
+  const RunResult r = RunProgram(call);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.ends_with("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n")) << r.out;
+}
+
+TEST(GitStart, GetsTheTerminalAsGpgTtyWhenTheUserSetNone) {
+  FakeGit git("echo \"GPG_TTY=${GPG_TTY-unset}\"\n");
+  Invocation call;
+  call.input = kAnswers;
+  call.env = {{"PATH", git.path_list()}, {"GPG_TTY", std::nullopt}};
+  {
+    TerminalSession session(call);
+    ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+    session.Type(kAnswers);
+    EXPECT_TRUE(session.WaitFor("GPG_TTY=" + session.terminal() + "\r\n"));
+    session.Finish();
+  }
+  call.env.back().second = "/dev/pts/chosen";
+  {
+    TerminalSession session(call);
+    ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+    session.Type(kAnswers);
+    EXPECT_TRUE(session.WaitFor("GPG_TTY=/dev/pts/chosen\r\n"));
+    session.Finish();
+  }
+  // Without a terminal on standard input there is nothing to name.
+  call.env.back().second = std::nullopt;
+  EXPECT_TRUE(RunProgram(call).out.ends_with("GPG_TTY=unset\n"));
+}
+
+// At a terminal git's output shows as it comes, and ends up exactly as it would all at once.
+TEST(LiveOutput, ShowsAsItComesAndEndsAsTrimmedAllAtOnce) {
+  TempDir dir;
+  const std::string go = dir / "go";
+  // Leading white space, an ideographic space split between two writes, a pause until the test
+  // has seen the first line, and trailing white space.
+  FakeGit git(
+      "printf ' \\n\\343\\200\\200first line\\343\\200'\nsleep 0.2\nprintf '\\200\\n'\n"
+      "while [ ! -e '" +
+      go +
+      "' ]; do sleep 0.05; done\n"
+      "printf 'second\\n\\343\\200\\200  \\n'\n");
+  Invocation call;
+  call.input = kAnswers;
+  call.env = {{"PATH", git.path_list()}};
+  TerminalSession session(call);
+  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+  session.Type(kAnswers);
+  ASSERT_TRUE(session.WaitFor("first line"));
+  EXPECT_TRUE(session.Running());
+  WriteFile(go, "");
+  EXPECT_EQ(WEXITSTATUS(session.Finish()), 0);
+  const std::string at_terminal = session.screen().substr(session.screen().rfind("(选填): ") + 10);
+
+  const RunResult piped = RunProgram(call);
+  const std::string all_at_once = piped.out.substr(AnsweredDialogue().size());
+  EXPECT_EQ(all_at_once, "first line\u3000\nsecond\n");
+  EXPECT_EQ(at_terminal, "\r\nfirst line\u3000\r\nsecond\r\n");  // the terminal turns \n into \r\n
+}
+
+TEST(LiveOutput, AGitEndedByASignalLeavesWhatItShowedAndTheErrorOnItsOwnLine) {
+  FakeGit git("printf 'partial  '\nkill -KILL $$\n");
+  Invocation call;
+  call.input = kAnswers;
+  call.env = {{"PATH", git.path_list()}};
+  TerminalSession session(call);
+  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+  session.Type(kAnswers);
+  const int status = session.Finish();
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(session.screen().ends_with("(选填): \r\npartial\r\nsignal: killed\r\n"))
+      << session.screen();
+}
+
+TEST(LiveOutput, AHooksFirstLineShowsBeforeGitEnds) {
+  Repo repo;
+  TempDir dir;
+  const std::string go = dir / "go";
+  repo.Git(
+      "printf '#!/bin/sh\\necho checking the tree\\nwhile [ ! -e \"" + go +
+      "\" ]; do sleep 0.05; done\\n' > .git/hooks/pre-commit && chmod +x .git/hooks/pre-commit");
+  Invocation call;
+  call.input = kAnswers;
+  call.cwd = repo.path();
+  TerminalSession session(call);
+  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+  session.Type(kAnswers);
+  ASSERT_TRUE(session.WaitFor("\r\nchecking the tree"));
+  EXPECT_TRUE(session.Running());
+  WriteFile(go, "");
+  ASSERT_TRUE(session.WaitFor("[main (root-commit) "));
+  EXPECT_EQ(WEXITSTATUS(session.Finish()), 0);
+}
+
+}  // namespace
