@@ -4,9 +4,12 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
 # What `make install` puts under PREFIX; `make uninstall` removes exactly these.
-INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1 \
+INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
 	share/bash-completion/completions/git-tijiao \
-	share/doc/git-tijiao/README.md share/doc/git-tijiao/copyright
+	share/zsh/site-functions/_git-tijiao \
+	share/fish/vendor_completions.d/git-tijiao.fish share/fish/vendor_conf.d/git-tijiao-git.fish \
+	share/doc/git-tijiao/README.md share/doc/git-tijiao/changelog.gz \
+	share/doc/git-tijiao/copyright
 
 .PHONY: build run test install uninstall package clean sanitize memcheck fuzz bench
 
@@ -14,8 +17,20 @@ build:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR)
 
-run: build
-	@$(BUILD_DIR)/git-tijiao
+# The program alone (no tests), then the dialogue in a fresh demo repository with one staged file,
+# so that neither your repositories nor this one are touched; afterwards the commit it made.
+DEMO_DIR = $(abspath $(BUILD_DIR))/demo
+
+run:
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) --target git-tijiao
+	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)"
+	@cd "$(DEMO_DIR)" && git init -q && git config user.name "tijiao demo" && \
+		git config user.email demo@example.invalid && git config commit.gpgSign false && \
+		echo "hello from the demo" > hello.txt && git add hello.txt
+	@echo "demo repository: $(DEMO_DIR) (hello.txt is staged)"
+	@cd "$(DEMO_DIR)" && { "$(abspath $(BUILD_DIR))/git-tijiao" || true; } && \
+		if git rev-parse -q --verify HEAD >/dev/null; then echo; git --no-pager log -1 --stat; fi
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
@@ -28,9 +43,15 @@ uninstall:
 	@for f in $(INSTALLED); do rm -fv "$(DESTDIR)$(PREFIX)/$$f"; done
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/git-tijiao" 2>/dev/null || true
 
-package: build
-	@cd $(BUILD_DIR) && cpack
-	@ls $(BUILD_DIR)/package/*.deb
+# The package's program is linked dynamically, as Debian wants; it is built in a tree of its own.
+PACKAGE_DIR ?= build-package
+
+package:
+	@cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIJIAO_STATIC=OFF \
+		-DTIJIAO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_DIR)
+	@cd $(PACKAGE_DIR) && cpack >/dev/null
+	@ls $(PACKAGE_DIR)/package/*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,29 +1,34 @@
 #!/bin/bash
 # Installs into a staging directory and checks what lands there: the program, the manual page
-# (rendered without warnings), the bash completion (for git-tijiao and for "git tijiao"), the
-# package's file list, and that uninstalling takes all of it away again.
+# (rendered without warnings), the bash, zsh and fish completions (for git-tijiao and for
+# "git tijiao", where the shell is installed), that uninstalling takes all of it away again, and
+# the package: its file list, and lintian's verdict where lintian is installed.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
 stage=$(mktemp -d /tmp/tijiao-install-XXXXXX)
-trap 'rm -rf "$stage"' EXIT
+trap 'rm -rf "$stage" ${zdot:-}' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >/dev/null
 want="usr/bin/git-tijiao
 usr/share/bash-completion/completions/git-tijiao
 usr/share/doc/git-tijiao/README.md
+usr/share/doc/git-tijiao/changelog.gz
 usr/share/doc/git-tijiao/copyright
-usr/share/man/man1/git-tijiao.1"
+usr/share/fish/vendor_completions.d/git-tijiao.fish
+usr/share/fish/vendor_conf.d/git-tijiao-git.fish
+usr/share/man/man1/git-tijiao.1.gz
+usr/share/zsh/site-functions/_git-tijiao"
 got=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort)
 [ "$got" = "$want" ] || fail "installed files:"$'\n'"$got"
 about=$("$stage/usr/bin/git-tijiao" -author </dev/null) || fail "installed program does not run"
 [[ $about == "welcome to our website "* ]] || fail "installed program printed: $about"
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
-  "$stage/usr/share/man/man1/git-tijiao.1" 2>&1 >/dev/null)
+  "$stage/usr/share/man/man1/git-tijiao.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-page=$(LC_ALL=C.UTF-8 man -l "$stage/usr/share/man/man1/git-tijiao.1" 2>/dev/null)
+page=$(LC_ALL=C.UTF-8 man -l "$stage/usr/share/man/man1/git-tijiao.1.gz" 2>/dev/null)
 [[ $page == *"EXIT STATUS"* ]] || fail "man page does not render"
 
 complete_line() {  # the words of a command line, the last one being completed
@@ -43,12 +48,54 @@ if [ -f /usr/share/bash-completion/completions/git ]; then
   [ "$got" = "-amend" ] || fail "git tijiao -am: $got"
 fi
 
+# zsh completes at an interactive prompt only: a real one, in tmux, as a person would see it.
+if command -v zsh >/dev/null && command -v tmux >/dev/null; then
+  zdot=$(mktemp -d /tmp/tijiao-zsh-XXXXXX)
+  mkdir -p "$zdot"
+  printf 'fpath=(%s $fpath)\nautoload -U compinit && compinit -u -D\nPS1="%%%% "\n' \
+    "$stage/usr/share/zsh/site-functions" >"$zdot/.zshrc"
+  session=tijiao-zsh-$$
+  for line in "git-tijiao -" "git tijiao -"; do
+    tmux new-session -d -s "$session" -x 120 -y 20 \
+      "env -i HOME=$zdot ZDOTDIR=$zdot TERM=xterm LANG=C.UTF-8 PATH=$stage/usr/bin:/usr/bin:/bin zsh -i"
+    for _ in $(seq 50); do tmux capture-pane -p -t "$session" | grep -q '^% ' && break; sleep 0.1; done
+    tmux send-keys -t "$session" "$line" Tab
+    shown=""
+    for _ in $(seq 50); do
+      shown=$(tmux capture-pane -p -t "$session")
+      [[ $shown == *"-author"* ]] && break
+      sleep 0.1
+    done
+    tmux kill-session -t "$session"
+    for opt in -S -amend -author -help; do
+      grep -q -- "^$opt " <<<"$shown" || fail "zsh, $line<TAB> shows no $opt:"$'\n'"$shown"
+    done
+  done
+fi
+if command -v fish >/dev/null; then
+  fish_complete() {
+    PATH=$stage/usr/bin:$PATH HOME=$stage XDG_DATA_DIRS=$stage/usr/share fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
+  }
+  [ "$(fish_complete 'git-tijiao -')" = "-S -amend -author -help " ] ||
+    fail "fish, git-tijiao -: $(fish_complete 'git-tijiao -')"
+  [ "$(fish_complete 'git tijiao -aut')" = "-author " ] ||
+    fail "fish, git tijiao -aut: $(fish_complete 'git tijiao -aut')"
+  [ -z "$(fish_complete 'git-tijiao x -')" ] || fail "fish completed after the options ended"
+  # git's own completion offers -h and --help to every subcommand; ours must stay out.
+  [[ "$(fish_complete 'git tijiao -S x -')" != *-amend* ]] || fail "fish completed git tijiao after the options"
+fi
+
 make -s -C "$source_dir" uninstall DESTDIR="$stage" PREFIX=/usr >/dev/null
 left=$(cd "$stage" && find . -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
 
-(cd "$build_dir" && cpack -B "$stage/package" >/dev/null)
-listing=$(dpkg-deb -c "$stage"/package/*.deb | awk '{print $6}' | grep -v '/$' | sort)
+make -s -C "$source_dir" package PACKAGE_DIR="$stage/package" >/dev/null
+deb=$(ls "$stage"/package/package/*.deb)
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 [ "$listing" = "$(sed 's|^|./|' <<<"$want")" ] || fail "package holds:"$'\n'"$listing"
-dpkg-deb -f "$stage"/package/*.deb Depends | grep -qx git || fail "package does not depend on git"
-echo "install, uninstall, manual page, completion and package as expected"
+dpkg-deb -f "$deb" Depends | grep -q '^git, libc6' || fail "package depends on: $(dpkg-deb -f "$deb" Depends)"
+if command -v lintian >/dev/null; then
+  verdict=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  [ -z "$verdict" ] || fail "lintian:"$'\n'"$verdict"
+fi
+echo "install, uninstall, manual page, completions and package as expected"
