@@ -185,7 +185,7 @@ CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   const bool ran =
       FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) &&
       RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
-                  live ? &show : nullptr, &catcher, &run, &err);
+                  live ? &show : nullptr, catcher, &run, &err);
   outcome.interrupted = catcher.caught();
   if (!ran) {
     outcome.error = err;

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,12 +64,17 @@ void PassOn(int sig) {
   errno = saved_errno;
 }
 
-sigset_t CaughtSet() {
+// Only wakes the wait for the child, which then looks for itself.
+void NoteChildEnd(int) {}
+
+// The caught signals and SIGCHLD.
+sigset_t HandledSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kCaughtSignals) {
     sigaddset(&set, sig);
   }
+  sigaddset(&set, SIGCHLD);
   return set;
 }
 
@@ -91,7 +95,6 @@ class FdCloser {
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
   ~FdCloser() { Close(); }
-  int fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) {
       close(fd_);
@@ -173,37 +176,42 @@ InterruptCatcher::~InterruptCatcher() {
   if (!armed_) {
     return;
   }
-  const sigset_t set = CaughtSet();
+  const sigset_t set = HandledSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   watched_pid = 0;
   for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
     sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
   }
+  sigaction(SIGCHLD, &old_actions_[std::size(kCaughtSignals)], nullptr);
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
 void InterruptCatcher::Arm() {
-  const sigset_t set = CaughtSet();
+  const sigset_t set = HandledSet();
   sigprocmask(SIG_BLOCK, &set, &old_mask_);
+  wait_mask_ = old_mask_;
+  for (int sig : kCaughtSignals) {
+    sigdelset(&wait_mask_, sig);
+  }
+  sigdelset(&wait_mask_, SIGCHLD);
   caught_signal = 0;
   watched_pid = 0;
   struct sigaction action = {};
   action.sa_handler = PassOn;
   action.sa_mask = set;
-  // No SA_RESTART: the wait for the child must wake up to look at what was caught.
-  action.sa_flags = 0;
   for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
     sigaction(kCaughtSignals[i], &action, &old_actions_[i]);
   }
+  // A handler of our own also undoes an inherited "ignore", under which the child's end could not
+  // be waited for.
+  action.sa_handler = NoteChildEnd;
+  action.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &action, &old_actions_[std::size(kCaughtSignals)]);
   signal(SIGPIPE, SIG_IGN);
   armed_ = true;
 }
 
-void InterruptCatcher::Watch(pid_t pid) {
-  watched_pid = pid;
-  // What came while the child was being started has waited, blocked; it reaches the child now.
-  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-}
+void InterruptCatcher::Watch(pid_t pid) { watched_pid = pid; }
 
 void InterruptCatcher::Unwatch() { watched_pid = 0; }
 
@@ -260,7 +268,7 @@ std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env) {
 
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const OutputSink* sink,
-                 InterruptCatcher* catcher, CapturedRun* result, Error* err) {
+                 InterruptCatcher& catcher, CapturedRun* result, Error* err) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     *err = PosixError("pipe", errno);
@@ -289,9 +297,7 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
 
   std::vector<char*> c_argv = CStrings(argv);
   std::vector<char*> c_env = CStrings(env);
-  if (catcher != nullptr) {
-    catcher->Arm();
-  }
+  catcher.Arm();
   pid_t pid = 0;
   // posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a shell.
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, c_argv.data(), c_env.data());
@@ -301,14 +307,9 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
     *err = PosixError("fork/exec " + program, rc);
     return false;
   }
-  if (catcher != nullptr) {
-    catcher->Watch(pid);
-  }
+  catcher.Watch(pid);
   // Our copy of the writing end must go, or the read below would never see the end.
   write_end.Close();
-  // The child's end is seen on a descriptor of its own, beside the pipe: after a caught signal
-  // the wait must not depend on the pipe, which a process the child started may hold open.
-  FdCloser pid_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
   std::string& output = result->output;
   output.clear();
@@ -319,69 +320,51 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   bool pipe_open = true;
   bool ended = false;
   int status = 0;
-  auto reap = [&]() {
-    if (catcher != nullptr) {
-      catcher->Unwatch();  // before its number is freed for another process
-    }
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) {
-        return false;
-      }
-    }
-    ended = true;
-    return true;
-  };
   while (pipe_open || !ended) {
-    if (ended && catcher != nullptr && catcher->caught() != 0) {
-      break;
-    }
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (pipe_open) {
-      fds[count++] = {pipe_fds[0], POLLIN, 0};
-    }
-    if (!ended && pid_fd.fd() >= 0) {
-      fds[count++] = {pid_fd.fd(), POLLIN, 0};
-    }
-    if (count == 0) {
-      // The pipe is closed and the child's end cannot be watched: wait for it plainly.
-      if (!reap()) {
+    if (!ended) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done < 0) {
         *err = PosixError("wait", errno);
         return false;
       }
-      continue;
+      if (done == pid) {
+        ended = true;
+        catcher.Unwatch();
+      }
     }
-    if (poll(fds, count, -1) < 0) {
+    // After a caught signal, the child's own end is what counts: a process it started may hold
+    // the pipe open long after.
+    if (ended && (!pipe_open || catcher.caught() != 0)) {
+      break;
+    }
+    // The signals are let through only while waiting here, so the child's end (SIGCHLD) or an
+    // interrupt wakes this wait instead of slipping in before it.
+    pollfd fd = {pipe_fds[0], POLLIN, 0};
+    const int ready = ppoll(&fd, pipe_open ? 1 : 0, nullptr, catcher.WaitMask());
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
       *err = PosixError("poll", errno);
       return false;
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) {
-        continue;
+    if (ready == 0 || fd.revents == 0) {
+      continue;
+    }
+    ssize_t n;
+    if (sink != nullptr) {
+      do {
+        n = read(pipe_fds[0], chunk.data(), chunk.size());
+      } while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        (*sink)(std::string_view(chunk).substr(0, static_cast<size_t>(n)));
       }
-      if (fds[i].fd == pipe_fds[0]) {
-        ssize_t n;
-        if (sink != nullptr) {
-          do {
-            n = read(pipe_fds[0], chunk.data(), chunk.size());
-          } while (n < 0 && errno == EINTR);
-          if (n > 0) {
-            (*sink)(std::string_view(chunk).substr(0, static_cast<size_t>(n)));
-          }
-        } else {
-          n = ReadInto(pipe_fds[0], &output, &filled, kStep, &widened);
-        }
-        if (n <= 0) {
-          pipe_open = false;
-          read_end.Close();
-        }
-      } else if (!reap()) {
-        *err = PosixError("wait", errno);
-        return false;
-      }
+    } else {
+      n = ReadInto(pipe_fds[0], &output, &filled, kStep, &widened);
+    }
+    if (n <= 0) {
+      pipe_open = false;
+      read_end.Close();
     }
   }
   output.resize(filled);

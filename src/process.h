@@ -41,8 +41,10 @@ Error PosixError(std::string_view context, int err);
 /// While a child runs, catches SIGINT, SIGTERM, SIGHUP and SIGQUIT and passes each on to it, so
 /// that the program outlives the child and can clean up after it; SIGPIPE is ignored from then on,
 /// so a reader that goes away cannot end the program between the child's end and the cleanup.
-/// Only one may be armed at a time. When it goes out of scope, the four signals get back their
-/// earlier actions, and one that came meanwhile acts only then.
+/// The caught signals, and SIGCHLD, which tells of the child's end, are blocked except inside
+/// WaitMask's wait, so none of them can slip in between a look at the state and the wait.
+/// Only one may be armed at a time. When it goes out of scope, the signals get back their earlier
+/// actions and mask, and one that came meanwhile acts only then.
 class InterruptCatcher {
  public:
   InterruptCatcher() = default;
@@ -50,19 +52,22 @@ class InterruptCatcher {
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
   ~InterruptCatcher();
 
-  /// Installs the handler with the four signals blocked; they stay blocked until Watch.
+  /// Installs the handlers, with the signals blocked.
   void Arm();
-  /// Passes every signal caught from now on, and any that came since Arm, on to `pid`.
+  /// Passes every signal caught from now on on to `pid`.
   void Watch(pid_t pid);
   /// Stops passing signals on; they are still caught and remembered.
   void Unwatch();
+  /// The mask to wait with (ppoll): the earlier one, with the signals above let through.
+  const sigset_t* WaitMask() const { return &wait_mask_; }
   /// The first signal caught since Arm, or 0.
   int caught() const;
 
  private:
   bool armed_ = false;
-  struct sigaction old_actions_[4] = {};
+  struct sigaction old_actions_[5] = {};
   sigset_t old_mask_ = {};
+  sigset_t wait_mask_ = {};
 };
 
 /// Ends the program by `sig` with its default action, as if it had never been caught.
@@ -86,7 +91,7 @@ using OutputSink = std::function<void(std::string_view)>;
 /// nothing started, with "fork/exec PROGRAM: reason" when the system refuses to start it.
 [[nodiscard]] bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env, const OutputSink* sink,
-                               InterruptCatcher* catcher, CapturedRun* result, Error* err);
+                               InterruptCatcher& catcher, CapturedRun* result, Error* err);
 
 /// The error text of a wait status that is not a clean exit with status 0: "exit status N", or
 /// "signal: NAME" with " (core dumped)" when a core image was written. Empty for a clean exit.

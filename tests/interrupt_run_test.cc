@@ -147,7 +147,7 @@ TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
   Invocation call;
   call.input = kAnswers;
   call.env = {{"PATH", git.path_list()}};
-  call.ignored_signals = {SIGINT, SIGUSR1, SIGPIPE};
+  call.ignored_signals = {SIGINT, SIGUSR1, SIGPIPE, SIGCHLD};  // ignored SIGCHLD: no wait
   call.blocked_signals = {SIGTERM, SIGUSR2};
   const RunResult r = RunProgram(call);
   EXPECT_EQ(r.exit_code, 0);
