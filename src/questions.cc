@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include "line_editor.h"
 #include "process.h"
 #include "stream.h"
 #include "text.h"
@@ -29,8 +30,8 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
-bool ReadAnswer(InputReader& in, std::string* answer) {
-  const InputReader::End end = in.ReadLine(answer);
+bool ReadAnswer(InputReader& in, std::string_view prompt, std::string* answer) {
+  const InputReader::End end = in.Ask(prompt, answer);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -71,8 +72,7 @@ const CommitType* SelectType(std::string_view answer) {
 std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt) {
   std::string answer;
   for (;;) {
-    WriteOut(prompt);
-    if (!ReadAnswer(in, &answer)) {
+    if (!ReadAnswer(in, prompt, &answer)) {
       return std::nullopt;
     }
     NewLine();
@@ -84,8 +84,7 @@ std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt)
 
 std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt) {
   std::string answer;
-  WriteOut(prompt);
-  ReadAnswer(in, &answer);
+  ReadAnswer(in, prompt, &answer);
   NewLine();
   if (answer.empty()) {
     return std::nullopt;
@@ -131,8 +130,30 @@ InputReader::End InputReader::ReadLine(std::string* line) {
   }
 }
 
+InputReader::End InputReader::Ask(std::string_view prompt, std::string* line) {
+  if (line_editor_) {
+    // The editor takes what was read ahead, and leaves what it reads beyond the answer.
+    ahead_.erase(0, start_);
+    start_ = 0;
+    error_ = 0;
+    switch (EditLine(fd_, 1, prompt, &ahead_, line, &error_)) {
+      case EditEnd::kEnter:
+        line->push_back('\n');
+        return End::kLineFeed;
+      case EditEnd::kEndOfInput:
+        return End::kEndOfInput;
+      case EditEnd::kReadError:
+        return End::kReadError;
+      case EditEnd::kUnavailable:
+        break;  // the terminal cannot do raw mode: read it as a pipe
+    }
+  }
+  WriteOut(prompt);
+  return ReadLine(line);
+}
+
 InputReader& Input() {
-  static InputReader reader(0);
+  static InputReader reader(0, UseLineEditor());
   return reader;
 }
 
@@ -143,8 +164,7 @@ const CommitType* InputType(InputReader& in) {
   std::string answer;
   for (;;) {
     WriteOut(list);
-    WriteOut(kTypePrompt);
-    if (!ReadAnswer(in, &answer)) {
+    if (!ReadAnswer(in, kTypePrompt, &answer)) {
       return nullptr;
     }
     NewLine();

@@ -30,7 +30,9 @@ class InputReader {
     kReadError,   // the descriptor failed first; error() tells why
   };
 
-  explicit InputReader(int fd) : fd_(fd) {}
+  /// Reads `fd`; with `line_editor` set (a terminal on both sides), answers are edited on the
+  /// terminal with the line editor.
+  explicit InputReader(int fd, bool line_editor = false) : fd_(fd), line_editor_(line_editor) {}
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -41,6 +43,10 @@ class InputReader {
   /// before the end of the input or a failure (possibly nothing). Lines have no length limit.
   End ReadLine(std::string* line);
 
+  /// Shows `prompt` and reads the answer after it: with the line editor where there is one, as
+  /// ReadLine does otherwise (the line the editor returns ends with a line feed after Enter).
+  End Ask(std::string_view prompt, std::string* line);
+
   /// The error number of the last failed read, or 0.
   int error() const { return error_; }
 
@@ -50,9 +56,11 @@ class InputReader {
   std::string ahead_;  // bytes read beyond the last line; those from start_ on are still unread
   size_t start_ = 0;
   bool widened_ = false;  // a long line has been met, and a pipe behind fd_ widened
+  bool line_editor_;
 };
 
 /// The one reader over standard input, made on the first call; the entry calls it first of all.
+/// It edits answers with the line editor when standard input and output are a terminal.
 InputReader& Input();
 
 /// Writes one line feed to standard output.

@@ -179,7 +179,9 @@ TEST(GitStart, GetsTheTerminalAsGpgTtyWhenTheUserSetNone) {
   EXPECT_TRUE(RunProgram(call).out.ends_with("GPG_TTY=unset\n"));
 }
 
-// At a terminal git's output shows as it comes, and ends up exactly as it would all at once.
+// At a terminal git's output shows as it comes, and ends up exactly as it would all at once. (The
+// runs below use a dumb terminal, where the answers are read in the terminal's own line mode, so
+// that the bytes compared are git's output and the dialogue's alone.)
 TEST(LiveOutput, ShowsAsItComesAndEndsAsTrimmedAllAtOnce) {
   TempDir dir;
   const std::string go = dir / "go";
@@ -193,7 +195,7 @@ TEST(LiveOutput, ShowsAsItComesAndEndsAsTrimmedAllAtOnce) {
       "printf 'second\\n\\343\\200\\200  \\n'\n");
   Invocation call;
   call.input = kAnswers;
-  call.env = {{"PATH", git.path_list()}};
+  call.env = {{"PATH", git.path_list()}, {"TERM", "dumb"}};
   TerminalSession session(call);
   ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
   session.Type(kAnswers);
@@ -213,7 +215,7 @@ TEST(LiveOutput, AGitEndedByASignalLeavesWhatItShowedAndTheErrorOnItsOwnLine) {
   FakeGit git("printf 'partial  '\nkill -KILL $$\n");
   Invocation call;
   call.input = kAnswers;
-  call.env = {{"PATH", git.path_list()}};
+  call.env = {{"PATH", git.path_list()}, {"TERM", "dumb"}};
   TerminalSession session(call);
   ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
   session.Type(kAnswers);

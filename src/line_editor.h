@@ -1,0 +1,137 @@
+// The line editor for answers typed at a terminal: what is on the screen is what is answered. It
+// reads keys in raw mode, edits the answer at a cursor and draws it, Chinese and other wide or
+// zero-width characters included, over as many rows as it takes.
+//
+// Three plain parts, each testable alone: KeyDecoder turns the terminal's bytes into keys,
+// LineBuffer edits the text, Layout says where each character falls on the screen. EditLine puts
+// them to work on a real terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The columns a terminal gives a character: 2 for wide and full-width ones, 0 for combining
+/// marks and format characters, 1 otherwise. A malformed byte (kInvalidRune) takes 1.
+int DisplayWidth(char32_t r);
+
+/// One key, decoded from what the terminal sent.
+struct Key {
+  enum class Kind {
+    kText,         // `text` goes in at the cursor
+    kEnter,        // the answer is done
+    kEndOfInput,   // Ctrl-D: the end of input on an empty answer, Delete otherwise
+    kBackspace,    // ^? and ^H
+    kDelete,       // the character under the cursor
+    kLeft,         // also Ctrl-B
+    kRight,        // also Ctrl-F
+    kHome,         // also Ctrl-A
+    kEnd,          // also Ctrl-E
+    kKillToStart,  // Ctrl-U
+    kKillToEnd,    // Ctrl-K
+    kKillWord,     // Ctrl-W: the word before the cursor
+    kIgnored,      // every other control key and escape sequence
+  };
+  Kind kind = Kind::kIgnored;
+  size_t size = 0;        // bytes of the input taken
+  std::string_view text;  // for kText: no control character is ever in it
+};
+
+/// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is text
+/// whatever it holds: each line break in it (CR, LF or CRLF) becomes one space and other control
+/// bytes are dropped, so a paste never ends an answer.
+class KeyDecoder {
+ public:
+  /// Decodes the key at the start of `in`. False when `in` holds only the beginning of a key that
+  /// more bytes may complete; with `final` set, that beginning is taken for what it is. REQUIRES:
+  /// !in.empty(). The key's text refers to `in`.
+  bool Next(std::string_view in, bool final, Key* key);
+  bool in_paste() const { return paste_; }
+
+ private:
+  bool paste_ = false;
+  bool after_cr_ = false;  // in a paste, a CR was just turned into a space; an LF now belongs to it
+};
+
+/// A prompt and the answer after it, with a cursor that stays in the answer, on a character
+/// boundary.
+class LineBuffer {
+ public:
+  explicit LineBuffer(std::string_view prompt)
+      : line_(prompt), start_(prompt.size()), cursor_(start_) {}
+
+  /// Applies an editing key (not kEnter). Returns the lowest offset of line() whose byte
+  /// changed, or npos when the text stayed the same.
+  size_t Apply(const Key& key);
+
+  const std::string& line() const { return line_; }  // the prompt, then the answer
+  std::string_view answer() const { return std::string_view(line_).substr(start_); }
+  size_t answer_start() const { return start_; }
+  size_t cursor() const { return cursor_; }  // an offset in line()
+
+ private:
+  size_t Previous(size_t pos) const;  // the character boundary before pos, not into the prompt
+  size_t Following(size_t pos) const;
+  size_t Erase(size_t from, size_t to);
+
+  std::string line_;
+  size_t start_;
+  size_t cursor_;
+};
+
+/// A row and column on the screen, counted from the row where the prompt begins.
+struct Cell {
+  size_t row = 0;
+  size_t col = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+/// Where the characters of a text fall on a terminal `columns` wide, the way the terminal wraps
+/// them: a character that does not fit in what is left of a row goes to the next one, a zero-width
+/// one stays with the character before it. Relaying out after an edit starts at the row before
+/// the edit, so an edit at the end of a long text costs a row or two.
+class Layout {
+ public:
+  explicit Layout(size_t columns) : columns_(columns == 0 ? 1 : columns), starts_{0} {}
+
+  /// Lays `text` out again from the row before the one holding `from`; rows before it stay.
+  void Update(std::string_view text, size_t from);
+
+  /// The cell of the character at `offset`, or, for the text's end, the cell after the last
+  /// character. A full row's end is the next row's start.
+  Cell CellOf(std::string_view text, size_t offset) const;
+  size_t RowOf(size_t offset) const;
+  size_t RowStart(size_t row) const { return starts_[row]; }
+  size_t columns() const { return columns_; }
+  /// The cell after the last character, and whether the last row is exactly full (a terminal then
+  /// holds the cursor at its last column until the next character).
+  Cell end() const { return end_; }
+  bool ends_full() const { return ends_full_; }
+
+ private:
+  size_t columns_;
+  std::vector<size_t> starts_;  // the offset of the first character on each row
+  Cell end_;
+  bool ends_full_ = false;
+};
+
+/// True when answers should be read with the line editor: standard input and standard output are
+/// both terminals and TERM is not "dumb".
+bool UseLineEditor();
+
+/// How EditLine ended.
+enum class EditEnd {
+  kEnter,        // the answer is complete
+  kEndOfInput,   // Ctrl-D on an empty answer, or the terminal is gone
+  kReadError,    // reading the terminal failed; *error says why
+  kUnavailable,  // the terminal could not be put in raw mode; nothing was shown or read
+};
+
+/// Shows `prompt` on terminal `out_fd` and reads one answer from terminal `in_fd` with the line
+/// editor, in raw mode with bracketed paste on; the terminal's modes are restored before it
+/// returns. `pending` holds bytes already read and gets those read beyond the answer. An
+/// interrupt, hang-up or termination signal restores the terminal and ends the program by that
+/// signal; Ctrl-Z restores it, stops, and draws the prompt and answer again when continued.
+EditEnd EditLine(int in_fd, int out_fd, std::string_view prompt, std::string* pending,
+                 std::string* answer, int* error);
