@@ -366,7 +366,12 @@ class EditorSignals {
     action.sa_mask = set;
     for (size_t i = 0; i < std::size(kEditorSignals); ++i) {
       sigdelset(&wait_mask_, kEditorSignals[i]);
-      sigaction(kEditorSignals[i], &action, &old_actions_[i]);
+      sigaction(kEditorSignals[i], nullptr, &old_actions_[i]);
+      // What the program was started with ignored (Ctrl-C under nohup, Ctrl-Z without job
+      // control) stays ignored.
+      if (old_actions_[i].sa_handler != SIG_IGN) {
+        sigaction(kEditorSignals[i], &action, nullptr);
+      }
     }
   }
   EditorSignals(const EditorSignals&) = delete;

@@ -1,0 +1,320 @@
+// Answers typed at a real terminal: the program runs in tmux, keys are sent as a person types them,
+// and what tmux shows (its rendering of the program's output, as a person sees it) is compared with
+// the message that git receives.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+// A tmux server of its own, with one window running `command`.
+class Tmux {
+ public:
+  Tmux(const std::string& command, int columns, int rows) {
+    Run("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " " + Quoted(command));
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+  ~Tmux() { Run("kill-server 2>/dev/null || true"); }
+
+  std::string Run(const std::string& args) const {
+    return Sh("tmux -u -S " + Quoted(dir_ / "socket") + " " + args);
+  }
+  /// Sends text as typed, character by character.
+  void Type(const std::string& text) const { Run("send-keys -t main -l -- " + Quoted(text)); }
+  /// Sends named keys (Enter, BSpace, Left, C-u, ...).
+  void Keys(const std::string& keys) const { Run("send-keys -t main " + keys); }
+  /// Pastes `text` as a terminal does, bracketed when the program asked for it.
+  void Paste(const std::string& text) const {
+    WriteFile(dir_ / "paste", text);
+    Run("load-buffer " + Quoted(dir_ / "paste") + " && tmux -S " + Quoted(dir_ / "socket") +
+        " paste-buffer -p -r -t main");
+  }
+  /// The visible screen, each row without its trailing blanks.
+  std::string Screen() const { return Run("capture-pane -p -t main"); }
+  // (tmux leaves out the blanks at the end of each row, the space after a prompt included.)
+  /// Waits until the screen shows `text`; false after ten seconds without it.
+  bool WaitFor(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Screen().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  /// Waits until the screen holds `line` as a whole row.
+  bool WaitForRow(const std::string& line) const { return WaitFor("\n" + line + "\n"); }
+
+ private:
+  TempDir dir_;
+};
+
+// The program in tmux, started from an interactive shell (with job control, as a person's is) that
+// notes the terminal's modes before and after it and its exit status; git is a stand-in that keeps
+// the message and the terminal's modes while it runs.
+class LineEditorRun : public testing::Test {
+ protected:
+  // Starts at the type question, `columns` wide.
+  void Start(int columns = 80, int rows = 24) {
+    WriteFile(dir_ / "bashrc", "PS1='$ '\n");
+    tmux_ = std::make_unique<Tmux>(
+        "env -i HOME=" + dir_.path() +
+            " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin bash --rcfile " + dir_ / "bashrc" + " -i",
+        columns, rows);
+    ASSERT_TRUE(tmux_->WaitFor("$"));
+    std::string program = TIJIAO_BINARY;
+    if (UnderWrapper()) {
+      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
+    }
+    unlink((dir_ / "after").c_str());
+    tmux_->Type("clear; stty -g > " + dir_ / "before" + "; PATH=" + git_.path_list() +
+                " TMPDIR=" + tmp_.path() + " " + program);
+    tmux_->Keys("Enter");
+    ASSERT_TRUE(tmux_->WaitFor("选择或输入一个提交类型(必填):"));
+  }
+  // Waits for the end of the run and returns its exit status, as the shell saw it.
+  int Status() const {
+    EXPECT_TRUE(tmux_->WaitFor("\n$"));
+    tmux_->Type("echo \"status=$?\"; stty -g > " + dir_ / "after");
+    tmux_->Keys("Enter");
+    EXPECT_TRUE(tmux_->WaitFor("\nstatus="));
+    const std::string screen = tmux_->Screen();
+    return std::atoi(screen.c_str() + screen.find("\nstatus=") + 8);
+  }
+  void ExpectModesRestored() const {
+    for (int i = 0; i < 100 && ReadFile(dir_ / "after").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+  }
+  std::string Message() const { return ReadFile(git_.dir() + "/message"); }
+
+  TempDir dir_;
+  TempDir tmp_;
+  FakeGit git_{
+      "for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n"
+      "stty -g < /dev/tty > \"$(dirname \"$0\")/modes\"\necho committed\n"};
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(LineEditorRun, WhatTheScreenShowsIsWhatIsCommitted) {
+  Start();
+  tmux_->Keys("1 Enter");
+  ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
+  // Backspace over a wide character takes both its columns.
+  tmux_->Type("解析器");
+  tmux_->Keys("BSpace");
+  tmux_->Type("器");
+  EXPECT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填): 解析器"));
+  tmux_->Keys("Enter");
+  // Moving and inserting anywhere in the answer.
+  tmux_->Type("handle input");
+  tmux_->Keys("Left Left Left Left Left");
+  tmux_->Type("empty ");
+  tmux_->Keys("Home");
+  tmux_->Type(">");
+  tmux_->Keys("End");
+  tmux_->Type("<");
+  tmux_->Keys("C-a");
+  tmux_->Keys("Right");
+  tmux_->Type("!");
+  tmux_->Keys("C-e");
+  EXPECT_TRUE(tmux_->WaitForRow("对本次提交进行简短描述(必填): >!handle empty input<"));
+  tmux_->Keys("Enter");
+  // Ctrl-W takes the word before the cursor; no other key puts anything into the answer.
+  tmux_->Type("中文 第二词");
+  tmux_->Keys("C-w");
+  tmux_->Type("X");
+  tmux_->Keys("Up Down PageUp F1 F5 IC Escape C-g C-t C-v Tab M-x");
+  tmux_->Type("Y");
+  EXPECT_TRUE(tmux_->WaitForRow("对本次提交进行完整描述(选填): 中文 XY"));
+  tmux_->Keys("Enter");
+  // Ctrl-U and Ctrl-K take everything before and after the cursor.
+  tmux_->Type("gone gone");
+  tmux_->Keys("Left C-u C-k");
+  tmux_->Type("还在");
+  // This prompt is 80 columns wide: the answer begins on the next row.
+  EXPECT_TRUE(tmux_->WaitFor("迁移的方法进行描述(选填):\n还在\n"));
+  tmux_->Keys("Enter");
+  tmux_->Type("#1 #2");
+  tmux_->Keys("Left Left Left C-k");
+  EXPECT_TRUE(tmux_->WaitForRow("如果本次提交针对某个issue, 列出关闭的issues(选填): #1"));
+  tmux_->Keys("Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(
+      Message(),
+      "feat(解析器): >!handle empty input<\n\n中文 XY\n\nBREAKING CHANGE: 还在\n\nCloses fix #1");
+  ExpectModesRestored();
+  // The terminal was back in its own modes while git ran, too.
+  EXPECT_EQ(ReadFile(git_.dir() + "/modes"), ReadFile(dir_ / "before"));
+  // A finished dialogue looks as it always has: each answer on its prompt's row, then an empty row.
+  EXPECT_NE(tmux_->Screen().find("构建变动\n选择或输入一个提交类型(必填): 1\n\n"
+                                 "说明本次提交的影响范围(必填): 解析器\n\n对本次"),
+            std::string::npos)
+      << tmux_->Screen();
+}
+
+TEST_F(LineEditorRun, AWrappedAnswerRedrawsRightAfterEditsAndResizes) {
+  Start(40);
+  tmux_->Keys("1 Enter");
+  // 30 columns of prompt and 25 wide characters: two full rows and a row of their own to type on.
+  const std::string long_scope = "这是一个很长的范围名称用于测试自动换行是否正确显示";
+  tmux_->Type(long_scope + "在屏幕上");
+  ASSERT_TRUE(tmux_->WaitForRow("在屏幕上"));
+  // Backspace back across a row boundary.
+  tmux_->Keys("BSpace BSpace BSpace BSpace BSpace");
+  EXPECT_TRUE(
+      tmux_->WaitFor("\n说明本次提交的影响范围(必填): 这是一个很\n"
+                     "长的范围名称用于测试自动换行是否正确显\n\n"));
+  tmux_->Type("示");
+  for (int columns : {30, 70, 40}) {
+    SCOPED_TRACE(columns);
+    tmux_->Run("resize-window -t main -x " + std::to_string(columns));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string screen = tmux_->Screen();
+    // The prompt shows once, the answer whole right after it.
+    EXPECT_EQ(screen.find("说明本次"), screen.rfind("说明本次")) << screen;
+    std::string shown = screen.substr(screen.find("(必填):", screen.find("说明本次")) + 9);
+    shown = shown.substr(0, shown.find("\n\n"));
+    std::erase(shown, '\n');
+    std::erase(shown, ' ');
+    EXPECT_EQ(shown, long_scope) << screen;
+  }
+  // An insertion in the middle of the first row shifts everything after it.
+  tmux_->Keys("Home");
+  tmux_->Type("中");
+  EXPECT_TRUE(tmux_->WaitFor("(必填): 中这是一个\n很长的范围名称用于测试自动换行是否正确显\n示\n"))
+      << tmux_->Screen();
+  tmux_->Keys("Enter");
+  tmux_->Type("subject");
+  tmux_->Keys("Enter Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "feat(中" + long_scope + "): subject\n\n");
+}
+
+TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
+  Start();
+  tmux_->Keys("2 Enter");
+  tmux_->Type("paste");
+  tmux_->Keys("Enter");
+  // A megabyte of text in many lines: one subject, each line break one space.
+  std::string big;
+  while (big.size() < (1u << 20)) {
+    big += "粘贴的一行 pasted line\n";
+  }
+  tmux_->Paste(big);
+  std::string want = big.substr(0, big.size() - 1);
+  std::replace(want.begin(), want.end(), '\n', ' ');
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行完整描述(选填):"));
+  tmux_->Paste("line one\r\nline two\rline three\n\tand\x07 a bell");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("迁移的方法进行描述(选填):"));
+  tmux_->Keys("Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_TRUE(Message() ==
+              "fix(paste): " + want + "\n\nline one line two line three and a bell\n\n");
+  ExpectModesRestored();
+}
+
+TEST_F(LineEditorRun, CtrlDEndsTheInputOnlyOnAnEmptyAnswer) {
+  Start();
+  tmux_->Keys("C-d");
+  EXPECT_EQ(Status(), 1);
+  EXPECT_TRUE(
+      tmux_->WaitFor("选择或输入一个提交类型(必填):\n"
+                     "input ended before an answer; nothing committed\n"));
+  ExpectModesRestored();
+  EXPECT_EQ(ListDir(git_.dir()), std::vector<std::string>{"git"});
+
+  Start();
+  tmux_->Keys("1 Enter");
+  tmux_->Type("abc");
+  tmux_->Keys("Left C-d");  // inside an answer: delete
+  tmux_->Keys("Enter");
+  tmux_->Type("s");
+  tmux_->Keys("Enter C-d");  // an empty optional answer: absent, and the next question waits
+  ASSERT_TRUE(tmux_->WaitFor("迁移的方法进行描述(选填):"));
+  tmux_->Keys("Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "feat(ab): s\n\n");
+}
+
+TEST_F(LineEditorRun, SignalsEndTheRunWithTheTerminalRestored) {
+  static const struct {
+    const char* how;
+    int status;
+  } kCases[] = {{"C-c", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    Start();
+    tmux_->Keys("1 Enter");
+    tmux_->Type("half an answer");
+    ASSERT_TRUE(tmux_->WaitFor("half an answer"));
+    if (c.how[0] == 'C') {
+      tmux_->Keys(c.how);
+    } else {
+      // The program is the pane shell's only child.
+      const std::string shell = tmux_->Run("display -p -t main '#{pane_pid}'");
+      Sh(std::string("pkill -") + (c.how + 3) + " -P " + shell.substr(0, shell.size() - 1));
+    }
+    EXPECT_EQ(Status(), c.status);
+    ExpectModesRestored();
+    EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+    EXPECT_EQ(ListDir(git_.dir()), std::vector<std::string>{"git"});
+  }
+}
+
+// Ctrl-Z gives the terminal back to the shell; after fg the question and the answer so far are
+// drawn again and editing goes on.
+TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
+  FakeGit git("for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n");
+  TempDir dir;
+  WriteFile(dir / "bashrc", "PS1='$ '\n");
+  Tmux tmux("env -i HOME=" + dir.path() + " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin " +
+                "bash --rcfile " + dir / "bashrc" + " -i",
+            80, 24);
+  ASSERT_TRUE(tmux.WaitFor("$"));
+  tmux.Type("clear; stty -g > " + dir / "before; PATH=" + git.path_list() + " " + TIJIAO_BINARY);
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("选择或输入一个提交类型(必填):"));
+  tmux.Keys("3 Enter");
+  tmux.Type("sco");
+  ASSERT_TRUE(tmux.WaitFor("(必填): sco"));
+  tmux.Keys("C-z");
+  ASSERT_TRUE(tmux.WaitFor("Stopped"));
+  tmux.Type("stty -g > " + dir / "stopped");
+  tmux.Keys("Enter");
+  tmux.Type("fg");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("\n说明本次提交的影响范围(必填): sco\n"));
+  EXPECT_EQ(ReadFile(dir / "stopped"), ReadFile(dir / "before"));
+  tmux.Type("pe");
+  EXPECT_TRUE(tmux.WaitForRow("说明本次提交的影响范围(必填): scope"));
+  tmux.Keys("Enter");
+  tmux.Type("suspended once");
+  tmux.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(tmux.WaitFor("列出关闭的issues(选填):\n\n\n$"));
+  EXPECT_EQ(ReadFile(git.dir() + "/message"), "docs(scope): suspended once\n\n");
+}
+
+}  // namespace
