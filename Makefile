@@ -85,7 +85,7 @@ memcheck:
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
 # stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.
 FUZZ_SECONDS ?= 60
-FUZZERS = command_line dialogue quote message
+FUZZERS = command_line dialogue quote message keys
 
 fuzz:
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \

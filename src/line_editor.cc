@@ -224,10 +224,54 @@ size_t LineBuffer::Erase(size_t from, size_t to) {
   }
   line_.erase(from, to - from);
   cursor_ = from;
-  return from;
+  return std::min(from, DropJoinedControl(from));
+}
+
+// Malformed bytes that came apart can meet at an edit ("\xc2", then "\x85" once what stood between
+// them is gone) and make a control character, which must not get into the answer any more than a
+// typed one. Such a character is dropped; returns where, or npos.
+size_t LineBuffer::DropJoinedControl(size_t join) {
+  size_t changed = std::string::npos;
+  size_t start = join > start_ + 3 ? join - 3 : start_;
+  while (start < join) {
+    const Rune r = DecodeRune(std::string_view(line_).substr(start));
+    if (r.value == kInvalidRune || !IsControl(r.value) || start + r.size <= join) {
+      ++start;
+      continue;
+    }
+    line_.erase(start, r.size);
+    if (cursor_ > start) {
+      cursor_ = cursor_ >= start + r.size ? cursor_ - r.size : start;
+    }
+    // The bytes on either side now meet at `start`: look there again.
+    changed = start;
+    join = start;
+    start = join > start_ + 3 ? join - 3 : start_;
+  }
+  return changed;
+}
+
+// Malformed bytes that meet can also make a whole character around the cursor; it then moves to
+// that character's end, so it never stands inside one.
+void LineBuffer::KeepCursorBetweenCharacters() {
+  for (size_t start = cursor_ > start_ + 3 ? cursor_ - 3 : start_; start < cursor_; ++start) {
+    const Rune r = DecodeRune(std::string_view(line_).substr(start));
+    if (r.value != kInvalidRune && start + r.size > cursor_) {
+      cursor_ = start + r.size;
+      return;
+    }
+  }
 }
 
 size_t LineBuffer::Apply(const Key& key) {
+  const size_t changed = Change(key);
+  if (changed != std::string::npos) {
+    KeepCursorBetweenCharacters();
+  }
+  return changed;
+}
+
+size_t LineBuffer::Change(const Key& key) {
   using Kind = Key::Kind;
   switch (key.kind) {
     case Kind::kText: {
@@ -237,17 +281,14 @@ size_t LineBuffer::Apply(const Key& key) {
       const size_t at = cursor_;
       line_.insert(at, key.text);
       cursor_ += key.text.size();
-      return at;
+      const size_t after = DropJoinedControl(cursor_);
+      return std::min({at, after, DropJoinedControl(at)});
     }
     case Kind::kBackspace:
       return Erase(Previous(cursor_), cursor_);
     case Kind::kDelete:
-    case Kind::kEndOfInput: {
-      const size_t at = cursor_;
-      const size_t changed = Erase(at, Following(at));
-      cursor_ = at;
-      return changed;
-    }
+    case Kind::kEndOfInput:
+      return Erase(cursor_, Following(cursor_));
     case Kind::kLeft:
       cursor_ = Previous(cursor_);
       return std::string::npos;
@@ -262,12 +303,8 @@ size_t LineBuffer::Apply(const Key& key) {
       return std::string::npos;
     case Kind::kKillToStart:
       return Erase(start_, cursor_);
-    case Kind::kKillToEnd: {
-      const size_t at = cursor_;
-      const size_t changed = Erase(at, line_.size());
-      cursor_ = at;
-      return changed;
-    }
+    case Kind::kKillToEnd:
+      return Erase(cursor_, line_.size());
     case Kind::kKillWord: {
       auto white_before = [this](size_t pos) {
         const Rune r = DecodeLastRune(std::string_view(line_).substr(start_, pos - start_));
@@ -296,8 +333,10 @@ size_t Layout::RowOf(size_t offset) const {
 }
 
 void Layout::Update(std::string_view text, size_t from) {
-  size_t row = RowOf(std::min(from, text.size()));
-  // An edit can let the first character of its row fit into the row before.
+  // Malformed bytes just before an edit may now begin a character that reaches into it, and the
+  // edit can let the first character of a row fit into the row before: start a row earlier.
+  from = std::min(from, text.size());
+  size_t row = RowOf(from >= 3 ? from - 3 : 0);
   if (row > 0) {
     --row;
   }

@@ -71,9 +71,12 @@ class LineBuffer {
   size_t cursor() const { return cursor_; }  // an offset in line()
 
  private:
+  size_t Change(const Key& key);
   size_t Previous(size_t pos) const;  // the character boundary before pos, not into the prompt
   size_t Following(size_t pos) const;
   size_t Erase(size_t from, size_t to);
+  size_t DropJoinedControl(size_t join);
+  void KeepCursorBetweenCharacters();
 
   std::string line_;
   size_t start_;

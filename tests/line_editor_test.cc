@@ -130,6 +130,11 @@ TEST(LineBuffer, EditsAtTheCursorByWholeCharacters) {
       {"ab\x1b[C\x06\x04\x1b[3~", "ab|"},
       {"e\xcc\x81\x7f", "e|"},  // a combining mark goes on its own
       {"a\xff\x7f", "a|"},      // a malformed byte is one character
+      // Malformed bytes that meet once what stood between them is gone make no control character.
+      {"\xc2"
+       "x\x85\x02\x7f",
+       "|"},
+      {std::string_view("\xc2\x00\x85", 3), "|"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));

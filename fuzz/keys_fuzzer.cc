@@ -1,0 +1,70 @@
+// The line editor's keys: any bytes a terminal may send, cut into reads anywhere, leave an answer
+// without a control character, a cursor on a character boundary inside it, and a layout that,
+// relaid out only from each edit, matches one made afresh.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "line_editor.h"
+#include "text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  // The first byte chooses the terminal's width and where the reads are cut.
+  const size_t columns = 1 + data[0] % 40;
+  const size_t cut = 1 + data[0] / 40;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  LineBuffer buffer("提示: ");
+  KeyDecoder decoder;
+  Layout layout(columns);
+  layout.Update(buffer.line(), 0);
+  std::string pending;
+  for (size_t at = 0; at <= bytes.size(); at += cut) {
+    const bool final = at >= bytes.size();
+    pending.append(bytes.substr(at, cut));
+    size_t used = 0;
+    Key key;
+    while (used < pending.size() &&
+           decoder.Next(std::string_view(pending).substr(used), final, &key)) {
+      FUZZ_CHECK(key.size > 0 && used + key.size <= pending.size());
+      used += key.size;
+      if (key.kind == Key::Kind::kEnter) {
+        continue;
+      }
+      const size_t changed = buffer.Apply(key);
+      if (changed != std::string::npos) {
+        layout.Update(buffer.line(), changed);
+      }
+    }
+    FUZZ_CHECK(!final || used == pending.size());  // at the end, every byte is some key
+    pending.erase(0, used);
+  }
+  // No control character in the answer; malformed bytes may stay, as they came.
+  for (std::string_view rest = buffer.answer(); !rest.empty();) {
+    const Rune r = DecodeRune(rest);
+    FUZZ_CHECK(r.value == kInvalidRune ||
+               !(r.value < 0x20 || (r.value >= 0x7F && r.value <= 0x9F)));
+    rest.remove_prefix(r.size);
+  }
+  // The cursor is inside the answer, at the end of some character.
+  const size_t cursor = buffer.cursor() - buffer.answer_start();
+  FUZZ_CHECK(buffer.cursor() >= buffer.answer_start() && cursor <= buffer.answer().size());
+  size_t boundary = 0;
+  for (std::string_view rest = buffer.answer(); boundary < cursor;) {
+    const size_t step = DecodeRune(rest.substr(boundary)).size;
+    boundary += step;
+  }
+  FUZZ_CHECK(boundary == cursor);
+  Layout fresh(columns);
+  fresh.Update(buffer.line(), 0);
+  FUZZ_CHECK(fresh.end() == layout.end());
+  for (size_t row = 0; row <= fresh.RowOf(buffer.line().size()); ++row) {
+    FUZZ_CHECK(fresh.RowStart(row) == layout.RowStart(row));
+  }
+  return 0;
+}
