@@ -4,10 +4,13 @@
 //
 //   tijiao_bench GIT_TIJIAO TRIVIAL [--quick] [--only=N]
 //
-// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 4) alone.
+// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 5) alone.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,6 +165,61 @@ void WriteLarge(const std::string& path, const std::string& head, size_t size, c
   if (write(fd, tail.data(), tail.size()) < 0) Die("write " + path);
   close(fd);
 }
+
+// The program at a terminal: a pseudo-terminal of its own, read by the bench as a terminal would
+// be, so that what it draws never blocks it.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const std::string& program) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Die("posix_openpt");
+    winsize size = {24, 80, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    const std::string terminal = ptsname(master_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int fd = open(terminal.c_str(), O_RDWR);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TERM", "xterm", 1);
+      execl(program.c_str(), "git-tijiao", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TerminalSession() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+  }
+  // Writes `keys` while reading what the program shows, until it has shown `until` after them.
+  void Type(std::string_view keys, std::string_view until) {
+    std::string shown;
+    size_t written = 0;
+    while (written < keys.size() || shown.find(until) == std::string::npos) {
+      pollfd p = {master_, static_cast<short>(POLLIN | (written < keys.size() ? POLLOUT : 0)), 0};
+      if (poll(&p, 1, 10000) <= 0) Die("the program at the terminal stopped answering");
+      if (p.revents & POLLIN) {
+        char buffer[65536];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) Die("read the terminal");
+        shown.append(buffer, static_cast<size_t>(n));
+        // Only the tail can hold what is awaited; the rest need not be kept.
+        if (shown.size() > 4 * until.size() + 65536) shown.erase(0, shown.size() - 65536);
+      }
+      if ((p.revents & POLLOUT) && written < keys.size()) {
+        const ssize_t n = write(master_, keys.data() + written,
+                                std::min<size_t>(keys.size() - written, 4096));
+        if (n > 0) written += static_cast<size_t>(n);
+      }
+    }
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -423,6 +481,31 @@ int main(int argc, char** argv) {
     row.rss_budget_kib = 2.5 * static_cast<double>(mib << 10);
     output_times.push_back(row.a);
     rows.push_back(row);
+  }
+  // 5. A keystroke at the end of a 1 MiB answer, against one at the end of a short answer: a key
+  // redraws from the cursor's row on, so the answer's length must not matter.
+  if (wanted(5)) {
+    TerminalSession short_answer(tijiao);
+    TerminalSession long_answer(tijiao);
+    for (TerminalSession* session : {&short_answer, &long_answer}) {
+      session->Type("", "(必填): ");
+      session->Type("1\r", "范围(必填): ");
+    }
+    short_answer.Type("short", "short");
+    std::string paste = "\x1b[200~";
+    while (paste.size() < (1u << 20)) paste += "一段很长的粘贴 a long paste ";
+    paste += "end\x1b[201~";
+    long_answer.Type(paste, "end");
+    auto keystroke = [](TerminalSession& session) {
+      return [&session](int) {
+        return Time([&] {
+          session.Type("x", "x");
+          return 0L;
+        });
+      };
+    };
+    rows.push_back(Compare("keystroke: end of 1 MiB answer vs short one", quick ? 201 : 1001, 2.0,
+                           [](int) {}, keystroke(long_answer), keystroke(short_answer)));
   }
   Sh("rm -rf " + dir);
 
