@@ -6,10 +6,10 @@
 //
 // --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 5) alone.
 #include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,8 +209,8 @@ class TerminalSession {
         if (shown.size() > 4 * until.size() + 65536) shown.erase(0, shown.size() - 65536);
       }
       if ((p.revents & POLLOUT) && written < keys.size()) {
-        const ssize_t n = write(master_, keys.data() + written,
-                                std::min<size_t>(keys.size() - written, 4096));
+        const ssize_t n =
+            write(master_, keys.data() + written, std::min<size_t>(keys.size() - written, 4096));
         if (n > 0) written += static_cast<size_t>(n);
       }
     }
@@ -357,8 +357,8 @@ int main(int argc, char** argv) {
     rows.push_back(Compare("commit: git-tijiao vs least wrapper", pairs, 1.10, prepare,
                            tijiao_commit, least_wrapper));
     Sh("rm -rf " + dir + "/repo-*");
-    rows.push_back(Compare("  (vs git commit -q -F)", pairs, 0, prepare, tijiao_commit,
-                           git_commit(true)));
+    rows.push_back(
+        Compare("  (vs git commit -q -F)", pairs, 0, prepare, tijiao_commit, git_commit(true)));
     Sh("rm -rf " + dir + "/repo-*");
     rows.push_back(Compare("  (same git work: vs git commit -F)", pairs, 0, prepare, tijiao_commit,
                            git_commit(false)));
@@ -408,6 +408,16 @@ int main(int argc, char** argv) {
     const std::string file = dir + "/tmp/copy";
     std::vector<std::string> quiet_env = env;
     quiet_env.push_back("PATH=" + dir + "/quiet");
+    auto cat_floor = [&](int) {
+      Job job{{"/usr/bin/cat"}, dir, env};
+      job.stdout_path = file;
+      // The program makes its file and removes it again; so does the floor.
+      return Time([&] {
+        const long rss = RunPiped(job, input);
+        unlink(file.c_str());
+        return rss;
+      });
+    };
     Row row = Compare(
         "long answer " + std::to_string(mib) + " MiB vs cat > FILE", mib >= 256 ? 7 : 11, 3.0,
         [](int) {},
@@ -415,16 +425,7 @@ int main(int argc, char** argv) {
           Job job{{tijiao}, dir, quiet_env};
           return Time([&] { return RunPiped(job, input); });
         },
-        [&](int) {
-          Job job{{"/usr/bin/cat"}, dir, env};
-          job.stdout_path = file;
-          // The program makes its file and removes it again; so does the floor.
-          return Time([&] {
-            const long rss = RunPiped(job, input);
-            unlink(file.c_str());
-            return rss;
-          });
-        });
+        cat_floor);
     row.rss_budget_kib = 2.5 * static_cast<double>(mib << 10);
     answer_times.push_back(row.a);
     rows.push_back(row);
@@ -436,15 +437,7 @@ int main(int argc, char** argv) {
           Job job{{hold_floor, std::to_string(mib << 20), file}, dir, env};
           return Time([&] { return RunPiped(job, input); });
         },
-        [&](int) {
-          Job job{{"/usr/bin/cat"}, dir, env};
-          job.stdout_path = file;
-          return Time([&] {
-            const long rss = RunPiped(job, input);
-            unlink(file.c_str());
-            return rss;
-          });
-        }));
+        cat_floor));
     unlink(input.c_str());
   }
 
@@ -504,8 +497,9 @@ int main(int argc, char** argv) {
         });
       };
     };
-    rows.push_back(Compare("keystroke: end of 1 MiB answer vs short one", quick ? 201 : 1001, 2.0,
-                           [](int) {}, keystroke(long_answer), keystroke(short_answer)));
+    rows.push_back(Compare(
+        "keystroke: end of 1 MiB answer vs short one", quick ? 201 : 1001, 2.0, [](int) {},
+        keystroke(long_answer), keystroke(short_answer)));
   }
   Sh("rm -rf " + dir);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "harness.h"
@@ -179,6 +180,16 @@ TEST(GitStart, GetsTheTerminalAsGpgTtyWhenTheUserSetNone) {
   EXPECT_TRUE(RunProgram(call).out.ends_with("GPG_TTY=unset\n"));
 }
 
+// The program at a dumb terminal with `git` on its PATH, past the six answers.
+std::unique_ptr<TerminalSession> AnsweredAtATerminal(const FakeGit& git, Invocation* call) {
+  call->input = kAnswers;
+  call->env = {{"PATH", git.path_list()}, {"TERM", "dumb"}};
+  auto session = std::make_unique<TerminalSession>(*call);
+  EXPECT_TRUE(session->WaitFor("选择或输入一个提交类型(必填): "));
+  session->Type(kAnswers);
+  return session;
+}
+
 // At a terminal git's output shows as it comes, and ends up exactly as it would all at once. (The
 // runs below use a dumb terminal, where the answers are read in the terminal's own line mode, so
 // that the bytes compared are git's output and the dialogue's alone.)
@@ -194,16 +205,13 @@ TEST(LiveOutput, ShowsAsItComesAndEndsAsTrimmedAllAtOnce) {
       "' ]; do sleep 0.05; done\n"
       "printf 'second\\n\\343\\200\\200  \\n'\n");
   Invocation call;
-  call.input = kAnswers;
-  call.env = {{"PATH", git.path_list()}, {"TERM", "dumb"}};
-  TerminalSession session(call);
-  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
-  session.Type(kAnswers);
-  ASSERT_TRUE(session.WaitFor("first line"));
-  EXPECT_TRUE(session.Running());
+  const auto session = AnsweredAtATerminal(git, &call);
+  ASSERT_TRUE(session->WaitFor("first line"));
+  EXPECT_TRUE(session->Running());
   WriteFile(go, "");
-  EXPECT_EQ(WEXITSTATUS(session.Finish()), 0);
-  const std::string at_terminal = session.screen().substr(session.screen().rfind("(选填): ") + 10);
+  EXPECT_EQ(WEXITSTATUS(session->Finish()), 0);
+  const std::string at_terminal =
+      session->screen().substr(session->screen().rfind("(选填): ") + 10);
 
   const RunResult piped = RunProgram(call);
   const std::string all_at_once = piped.out.substr(AnsweredDialogue().size());
@@ -214,15 +222,10 @@ TEST(LiveOutput, ShowsAsItComesAndEndsAsTrimmedAllAtOnce) {
 TEST(LiveOutput, AGitEndedByASignalLeavesWhatItShowedAndTheErrorOnItsOwnLine) {
   FakeGit git("printf 'partial  '\nkill -KILL $$\n");
   Invocation call;
-  call.input = kAnswers;
-  call.env = {{"PATH", git.path_list()}, {"TERM", "dumb"}};
-  TerminalSession session(call);
-  ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
-  session.Type(kAnswers);
-  const int status = session.Finish();
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(session.screen().ends_with("(选填): \r\npartial\r\nsignal: killed\r\n"))
-      << session.screen();
+  const auto session = AnsweredAtATerminal(git, &call);
+  EXPECT_EQ(WEXITSTATUS(session->Finish()), 1);
+  EXPECT_TRUE(session->screen().ends_with("(选填): \r\npartial\r\nsignal: killed\r\n"))
+      << session->screen();
 }
 
 TEST(LiveOutput, AHooksFirstLineShowsBeforeGitEnds) {
