@@ -318,3 +318,46 @@ TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
 }
 
 }  // namespace
+
+// git's own input is /dev/null, yet a passphrase-protected key signs: gpg finds the terminal that
+// the program names for it in GPG_TTY, and asks there.
+TEST(TerminalSigning, AsksForTheKeysPassphraseOnTheTerminal) {
+  if (access("/usr/bin/pinentry-tty", X_OK) != 0) {
+    GTEST_SKIP() << "needs pinentry-tty (Debian's pinentry-tty package)";
+  }
+  TempDir home;
+  const std::string gnupg = home / "gnupg";
+  Sh("mkdir -m 700 " + Quoted(gnupg) + " && echo 'pinentry-program /usr/bin/pinentry-tty' > " +
+     Quoted(gnupg + "/gpg-agent.conf") + " && GNUPGHOME=" + Quoted(gnupg) +
+     " gpg --batch --quiet --pinentry-mode loopback --passphrase 'open sesame' --quick-gen-key "
+     "'Test Signer <signer@example.org>' ed25519 sign never 2>/dev/null");
+  Repo repo;
+  repo.Git(
+      "git config user.name 'Test Signer' && git config user.email signer@example.org && "
+      "git config user.signingkey signer@example.org");
+  WriteFile(home / "bashrc", "PS1='$ '\n");
+  {
+    Tmux tmux("env -i HOME=" + home.path() + " GNUPGHOME=" + gnupg +
+                  " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin GIT_CONFIG_NOSYSTEM=1"
+                  " GIT_CONFIG_GLOBAL=/dev/null bash --rcfile " +
+                  home / "bashrc" + " -i",
+              100, 30);
+    ASSERT_TRUE(tmux.WaitFor("$"));
+    tmux.Type("cd " + repo.path() + " && " + TIJIAO_BINARY + " -S");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("选择或输入一个提交类型(必填):"));
+    tmux.Keys("1 Enter");
+    tmux.Type("core");
+    tmux.Keys("Enter");
+    tmux.Type("signed at a terminal");
+    tmux.Keys("Enter Enter Enter Enter");
+    ASSERT_TRUE(tmux.WaitFor("Passphrase:")) << tmux.Screen();
+    tmux.Type("open sesame");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("] feat(core): signed at a terminal")) << tmux.Screen();
+  }
+  Sh("GNUPGHOME=" + Quoted(gnupg) + " gpgconf --kill gpg-agent");
+  EXPECT_NE(repo.Git("GNUPGHOME=" + Quoted(gnupg) + " git verify-commit HEAD 2>&1")
+                .find("Good signature from \"Test Signer <signer@example.org>\""),
+            std::string::npos);
+}
