@@ -133,8 +133,14 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
                                  : Kind::kIgnored;
       return true;
     }
-    // Escape followed by a key, as Alt sends it: nothing this editor does.
-    key->size = in[1] == 0x1B ? 1 : 1 + std::max<size_t>(1, TextRun(in.substr(1, 1), true));
+    // Escape followed by a key, as Alt sends it: nothing this editor does. The key may be a
+    // character of several bytes, which go with it.
+    const std::string_view rest = in.substr(1);
+    if (!final && IsIncompleteRune(rest)) {
+      key->size = in.size();
+      return false;
+    }
+    key->size = rest[0] == 0x1B ? 1 : 1 + DecodeRune(rest).size;
     return true;
   }
   if (paste_) {

@@ -69,6 +69,7 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
       // Up, Down, Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Ctrl-T, Tab, Ctrl-V.
       {"\x1b[A\x1b[B\x1b[5~\x1bOP\x1b[15~\x1b[2~\x1bx", V(7, "ignored")},
       {"\x07\x14\t\x16\x1b", V(5, "ignored")},
+      {"\x1b中x", {"ignored", "text:x"}},         // Alt with a character of several bytes
       {"\xc2\x85x", {"ignored", "text:x"}},       // a C1 control character
       {"a\xff\xe4\xb8", {"text:a\xff\xe4\xb8"}},  // malformed bytes are kept, a cut one at the end
   };
@@ -79,7 +80,8 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfAKeyUnlessTheInputIsFinal) {
-  for (std::string_view start : {"\x1b", "\x1b[", "\x1b[20", "\x1bO", "\xe4\xb8", "\xf0"}) {
+  for (std::string_view start :
+       {"\x1b", "\x1b[", "\x1b[20", "\x1bO", "\x1b\xe4", "\xe4\xb8", "\xf0"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(start)));
     KeyDecoder decoder;
     Key key;
