@@ -23,12 +23,21 @@ std::string Quoted(const std::string& s) {
   return out + "'";
 }
 
-// A tmux server of its own, with one window running `command`.
+// A tmux server of its own, with one window running `command`, which has shown `ready`.
 class Tmux {
  public:
-  Tmux(const std::string& command, int columns, int rows) {
-    Run("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-        " " + Quoted(command));
+  Tmux(const std::string& command, int columns, int rows, const std::string& ready) {
+    // tmux 3.3a's server now and then exits as an interactive program starts in a new session;
+    // a session that never gets ready is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Run("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+          " " + Quoted(command));
+      if (WaitFor(ready)) {
+        return;
+      }
+      Run("kill-server 2>/dev/null || true");
+    }
+    ADD_FAILURE() << "tmux did not start: " << command;
   }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -48,7 +57,7 @@ class Tmux {
         " paste-buffer -p -r -t main");
   }
   /// The visible screen, each row without its trailing blanks.
-  std::string Screen() const { return Run("capture-pane -p -t main"); }
+  std::string Screen() const { return Run("capture-pane -p -t main 2>/dev/null || true"); }
   // (tmux leaves out the blanks at the end of each row, the space after a prompt included.)
   /// Waits until the screen shows `text`; false after ten seconds without it.
   bool WaitFor(const std::string& text) const {
@@ -79,8 +88,7 @@ class LineEditorRun : public testing::Test {
     tmux_ = std::make_unique<Tmux>(
         "env -i HOME=" + dir_.path() +
             " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin bash --rcfile " + dir_ / "bashrc" + " -i",
-        columns, rows);
-    ASSERT_TRUE(tmux_->WaitFor("$"));
+        columns, rows, "$");
     std::string program = TIJIAO_BINARY;
     if (UnderWrapper()) {
       program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
@@ -292,8 +300,7 @@ TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
   WriteFile(dir / "bashrc", "PS1='$ '\n");
   Tmux tmux("env -i HOME=" + dir.path() + " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin " +
                 "bash --rcfile " + dir / "bashrc" + " -i",
-            80, 24);
-  ASSERT_TRUE(tmux.WaitFor("$"));
+            80, 24, "$");
   tmux.Type("clear; stty -g > " + dir / "before; PATH=" + git.path_list() + " " + TIJIAO_BINARY);
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor("选择或输入一个提交类型(必填):"));
@@ -341,8 +348,7 @@ TEST(TerminalSigning, AsksForTheKeysPassphraseOnTheTerminal) {
                   " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin GIT_CONFIG_NOSYSTEM=1"
                   " GIT_CONFIG_GLOBAL=/dev/null bash --rcfile " +
                   home / "bashrc" + " -i",
-              100, 30);
-    ASSERT_TRUE(tmux.WaitFor("$"));
+              100, 30, "$");
     tmux.Type("cd " + repo.path() + " && " + TIJIAO_BINARY + " -S");
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("选择或输入一个提交类型(必填):"));

@@ -54,19 +54,32 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
   mkdir -p "$zdot"
   printf 'fpath=(%s $fpath)\nautoload -U compinit && compinit -u -D\nPS1="%%%% "\n' \
     "$stage/usr/share/zsh/site-functions" >"$zdot/.zshrc"
-  session=tijiao-zsh-$$
-  for line in "git-tijiao -" "git tijiao -"; do
-    tmux new-session -d -s "$session" -x 120 -y 20 \
-      "env -i HOME=$zdot ZDOTDIR=$zdot TERM=xterm LANG=C.UTF-8 PATH=$stage/usr/bin:/usr/bin:/bin zsh -i"
-    for _ in $(seq 50); do tmux capture-pane -p -t "$session" | grep -q '^% ' && break; sleep 0.1; done
-    tmux send-keys -t "$session" "$line" Tab
-    shown=""
+  # A private tmux server. tmux 3.3a's server now and then exits as an interactive shell starts in
+  # a new session, so a session that never shows its prompt is started again.
+  t() { tmux -u -S "$zdot/socket" "$@"; }
+  zsh_shows() {  # what zsh lists for the line $1 and a Tab
+    local attempt _ shown=""
+    for attempt in 1 2 3; do
+      t new-session -d -s main -x 120 -y 20 \
+        "env -i HOME=$zdot ZDOTDIR=$zdot TERM=xterm LANG=C.UTF-8 PATH=$stage/usr/bin:/usr/bin:/bin zsh -i"
+      for _ in $(seq 50); do
+        t capture-pane -p -t main 2>/dev/null | grep -q '^%' && break
+        sleep 0.1
+      done
+      t capture-pane -p -t main 2>/dev/null | grep -q '^%' && break
+      t kill-server 2>/dev/null || true
+    done
+    t send-keys -t main "$1" Tab
     for _ in $(seq 50); do
-      shown=$(tmux capture-pane -p -t "$session")
+      shown=$(t capture-pane -p -t main)
       [[ $shown == *"-author"* ]] && break
       sleep 0.1
     done
-    tmux kill-session -t "$session"
+    t kill-server 2>/dev/null || true
+    printf '%s\n' "$shown"
+  }
+  for line in "git-tijiao -" "git tijiao -"; do
+    shown=$(zsh_shows "$line")
     for opt in -S -amend -author -help; do
       grep -q -- "^$opt " <<<"$shown" || fail "zsh, $line<TAB> shows no $opt:"$'\n'"$shown"
     done
