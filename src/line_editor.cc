@@ -441,12 +441,10 @@ class EditorSignals {
   void Stop() {
     struct sigaction ours;
     sigaction(SIGTSTP, nullptr, &ours);
-    signal(SIGTSTP, SIG_DFL);
+    RaiseWithDefaultAction(SIGTSTP);
     sigset_t tstp;
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP);
     sigprocmask(SIG_BLOCK, &tstp, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
   }
@@ -529,25 +527,20 @@ class Screen {
   void DrawAll(const LineBuffer& buffer) {
     layout_.Update(buffer.line(), 0);
     cursor_ = {};
-    std::string out = "\r\x1b[J";
-    WriteRest(buffer, 0, &out);
-    WriteAll(fd_, out);
+    DrawFrom(buffer, 0, "\r");
   }
 
   /// Shows what changed since the last call: the text from the row before `changed`, or, when
   /// only the cursor moved (`changed` is npos), the cursor.
   void Refresh(const LineBuffer& buffer, size_t changed) {
-    std::string out;
     if (changed != std::string::npos) {
       layout_.Update(buffer.line(), changed);
       const size_t row = layout_.RowOf(std::min(changed, buffer.line().size()));
-      const size_t from = row > 0 ? row - 1 : 0;
-      MoveTo({from, 0}, &out);
-      out += "\x1b[J";
-      WriteRest(buffer, from, &out);
-    } else {
-      MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()), &out);
+      DrawFrom(buffer, row > 0 ? row - 1 : 0);
+      return;
     }
+    std::string out;
+    MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()), &out);
     if (!out.empty()) {
       WriteAll(fd_, out);
     }
@@ -563,11 +556,7 @@ class Screen {
     cursor_ = !below_full_end       ? layout_.CellOf(buffer.line(), buffer.cursor())
               : layout_.ends_full() ? layout_.end()
                                     : Cell{layout_.end().row + 1, 0};
-    std::string out;
-    MoveTo({0, 0}, &out);
-    out += "\x1b[J";
-    WriteRest(buffer, 0, &out);
-    WriteAll(fd_, out);
+    DrawFrom(buffer, 0);
   }
 
   /// Ends the answer's last row as the terminal's own echo of Enter would.
@@ -583,6 +572,14 @@ class Screen {
   }
 
  private:
+  // Draws the text from `row` on over what the screen shows there, after `out`.
+  void DrawFrom(const LineBuffer& buffer, size_t row, std::string out = {}) {
+    MoveTo({row, 0}, &out);
+    out += "\x1b[J";
+    WriteRest(buffer, row, &out);
+    WriteAll(fd_, out);
+  }
+
   // Writes the text from `row` on, from the start of that row, and puts the cursor in place.
   void WriteRest(const LineBuffer& buffer, size_t row, std::string* out) {
     out->append(std::string_view(buffer.line()).substr(layout_.RowStart(row)));

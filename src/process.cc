@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <unordered_set>
 
 #include "stream.h"
@@ -21,18 +20,8 @@
 
 namespace {
 
-// System texts begin with a capital ("Permission denied"); ours are lower case throughout. A
-// leading acronym ("RPC ...") keeps its capitals.
-std::string LowerFirst(std::string text) {
-  if (text.size() >= 2 && std::isupper(static_cast<unsigned char>(text[0])) &&
-      !std::isupper(static_cast<unsigned char>(text[1]))) {
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  }
-  return text;
-}
-
-// "Hangup" and "Trace/breakpoint trap" begin with a plain word, lowered like the system's error
-// texts; "I/O possible" and "CPU time limit exceeded" begin with acronyms, which keep their
+// System texts begin with a capital ("Permission denied", "Hangup"); ours are lower case
+// throughout. A leading acronym ("I/O possible", "CPU time limit exceeded", "RPC ...") keeps its
 // capitals.
 std::string LowerPlainLeadingWord(std::string text) {
   size_t end = 0;
@@ -162,7 +151,7 @@ void WriteAll(int fd, std::string_view data) {
   (void)WritePieces(fd, PiecedText{{data}}, &ignored);
 }
 
-std::string SystemReason(int err) { return LowerFirst(strerror(err)); }
+std::string SystemReason(int err) { return LowerPlainLeadingWord(strerror(err)); }
 
 std::string SignalName(int sig) {
   const char* name = sigdescr_np(sig);
@@ -217,13 +206,17 @@ void InterruptCatcher::Unwatch() { watched_pid = 0; }
 
 int InterruptCatcher::caught() const { return armed_ ? caught_signal : 0; }
 
-void EndBySignal(int sig) {
+void RaiseWithDefaultAction(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+void EndBySignal(int sig) {
+  RaiseWithDefaultAction(sig);
   _exit(128 + sig);  // only if the signal's default action did not end the program
 }
 
@@ -288,7 +281,7 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t every;
-  std::memset(&every, 0xff, sizeof every);
+  memset(&every, 0xff, sizeof every);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &every);

@@ -70,6 +70,10 @@ class InterruptCatcher {
   sigset_t wait_mask_ = {};
 };
 
+/// Raises `sig` unblocked and with its default action, as if it had never been caught or blocked;
+/// returns only where that action does not end the program (a stop, once continued).
+void RaiseWithDefaultAction(int sig);
+
 /// Ends the program by `sig` with its default action, as if it had never been caught.
 [[noreturn]] void EndBySignal(int sig);
 
