@@ -13,8 +13,12 @@ INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
 
 .PHONY: build run test install uninstall package clean sanitize memcheck fuzz bench
 
+# The one way the build is configured; a tree other than BUILD_DIR passes its own settings first.
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release
+configure = @$(CONFIGURE) -B $(1) $(2) $(CMAKE_FLAGS) >/dev/null
+
 build:
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,$(BUILD_DIR))
 	@cmake --build $(BUILD_DIR)
 
 # The program alone (no tests), then the dialogue in a fresh demo repository with one staged file,
@@ -22,7 +26,7 @@ build:
 DEMO_DIR = $(abspath $(BUILD_DIR))/demo
 
 run:
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,$(BUILD_DIR))
 	@cmake --build $(BUILD_DIR) --target git-tijiao
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)"
 	@cd "$(DEMO_DIR)" && git init -q && git config user.name "tijiao demo" && \
@@ -35,21 +39,33 @@ run:
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
-# DESTDIR, when set, is honoured by cmake --install from the environment.
-install: build
-	@cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+# Builds only what it installs. DESTDIR, when set, is honoured by cmake --install from the
+# environment. The directories it had to make are noted, so that uninstall takes them away again.
+ROOT = $(DESTDIR)$(PREFIX)
+CREATED = share/doc/git-tijiao/created-directories
 
+install:
+	$(call configure,$(BUILD_DIR))
+	@cmake --build $(BUILD_DIR) --target git-tijiao compressed_docs
+	@new=""; for f in $(INSTALLED); do d=$$(dirname "$(ROOT)/$$f"); \
+		while [ ! -e "$$d" ]; do new="$$new$$d\n"; d=$$(dirname "$$d"); done; done; \
+		cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip && \
+		printf "$$new" | sort -u > "$(ROOT)/$(CREATED)"
+
+# Exactly what install put there: its files, then the directories it made, deepest first, where
+# they are empty now.
 uninstall:
-	@for f in $(INSTALLED); do rm -fv "$(DESTDIR)$(PREFIX)/$$f"; done
-	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/git-tijiao" 2>/dev/null || true
+	@for f in $(INSTALLED); do rm -fv "$(ROOT)/$$f"; done
+	@if [ -f "$(ROOT)/$(CREATED)" ]; then dirs=$$(sort -r "$(ROOT)/$(CREATED)"); \
+		rm -f "$(ROOT)/$(CREATED)"; for d in $$dirs; do rmdir "$$d" 2>/dev/null || true; done; \
+	else rmdir "$(ROOT)/share/doc/git-tijiao" 2>/dev/null || true; fi
 
 # The package's program is linked dynamically, as Debian wants; it is built in a tree of its own.
 PACKAGE_DIR ?= build-package
 
 package:
-	@cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIJIAO_STATIC=OFF \
-		-DTIJIAO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(PACKAGE_DIR)
+	$(call configure,$(PACKAGE_DIR),-DTIJIAO_STATIC=OFF -DTIJIAO_TESTS=OFF)
+	@cmake --build $(PACKAGE_DIR) --target git-tijiao compressed_docs
 	@cd $(PACKAGE_DIR) && cpack >/dev/null
 	@ls $(PACKAGE_DIR)/package/*.deb
 
@@ -62,7 +78,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
 
 sanitize:
-	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIJIAO_SANITIZE=ON >/dev/null
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_SANITIZE=ON)
 	@cmake --build build-sanitize
 	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j2
 
@@ -77,7 +93,7 @@ MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|Ho
 MEMCHECK_SKIP = HelpShows|RejectedCommandLine|EmptyArgumentVector
 
 memcheck:
-	@cmake -S . -B build-memcheck -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF >/dev/null
+	$(call configure,build-memcheck,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF)
 	@cmake --build build-memcheck
 	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
 		-R '$(MEMCHECK_TESTS)' -E '$(MEMCHECK_SKIP)'
@@ -88,8 +104,8 @@ FUZZ_SECONDS ?= 60
 FUZZERS = command_line dialogue quote message keys
 
 fuzz:
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIJIAO_FUZZ=ON >/dev/null
+	$(call configure,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTIJIAO_FUZZ=ON)
 	@cmake --build build-fuzz
 	@mkdir -p build-fuzz/artifacts
 	@for f in $(FUZZERS); do \

@@ -7,6 +7,7 @@
 #include "git.h"
 #include "message.h"
 #include "process.h"
+#include "signals.h"
 #include "questions.h"
 #include "text.h"
 
@@ -127,7 +128,12 @@ void Author() {
 namespace {
 
 int Fail(const Error& error) {
-  WriteOut(error.text + "\n");
+  if (!error.text.empty()) {
+    WriteOut(error.text + "\n");
+  }
+  if (error.signal != 0) {
+    EndBySignal(error.signal);
+  }
   return kExitNotCommitted;
 }
 
@@ -148,6 +154,10 @@ int CommitFlow(const Options& options) {
   commit.Body = InputBody();
   commit.BreakingChange = InputBreakingChange();
   commit.Closes = InputCloses();
+  // A terminal that went away, or a signal, during an optional question commits nothing.
+  if (Input().ending() != 0) {
+    return Fail(InputEndedError());
+  }
   // The message refers to the answers, so the record lives until git has run.
   const CommitOutcome outcome = GitCommit(GenerateCommit(commit), options.amend, options.S);
   if (outcome.error) {

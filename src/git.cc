@@ -5,12 +5,14 @@
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "process.h"
+#include "signals.h"
 #include "text.h"
 
 extern char** environ;
@@ -162,11 +164,16 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
 
 CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   CommitOutcome outcome;
-  // Made before the file, so that a signal caught while git runs acts only after the file is gone.
-  InterruptCatcher catcher;
+  // Ending signals are caught from before the file exists until it is gone (the scope is made
+  // first, so it ends last): whenever one comes, the file is removed before the program ends by
+  // it. From here on a reader that goes away cannot end the program before that cleanup either.
+  SignalScope signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}, /*keep_ignored=*/false);
+  signal(SIGPIPE, SIG_IGN);
   Error err;
   MessageFile file;
   if (!file.Create(MessageDirectory(getenv("TMPDIR")), &err) || !file.Write(message, &err)) {
+    signals.LetIn();
+    outcome.interrupted = signals.first_ending();
     outcome.error = err;
     return outcome;
   }
@@ -185,22 +192,25 @@ CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   const bool ran =
       FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) &&
       RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
-                  live ? &show : nullptr, catcher, &run, &err);
-  outcome.interrupted = catcher.caught();
+                  live ? &show : nullptr, signals, &run, &err);
+  signals.LetIn();
+  outcome.interrupted = signals.first_ending();
   if (!ran) {
     outcome.error = err;
     return outcome;
   }
-  const std::string status = WaitStatusText(run.wait_status);
+  if (!run.started) {
+    return outcome;  // interrupted before git started: nothing to report but the signal
+  }
   // A git that ran to its end and said no has told the user why; only other ends are errors.
-  if (!status.empty() && !status.starts_with("exit status")) {
+  if (!WIFEXITED(run.wait_status)) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own
     }
-    outcome.error = Error{status};
+    outcome.error = Error{WaitStatusText(run.wait_status)};
     return outcome;
   }
-  outcome.committed = status.empty();
+  outcome.committed = WEXITSTATUS(run.wait_status) == 0;
   WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
   WriteOut("\n");
   return outcome;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "process.h"
+#include "signals.h"
 #include "text.h"
 
 namespace {
@@ -65,11 +66,40 @@ int DisplayWidth(char32_t r) {
   return InTable(std::begin(kWide), std::end(kWide), r) ? 2 : 1;
 }
 
+int KeyDecoder::QuietLimit() const {
+  switch (paste_) {
+    case Paste::kInside:
+      return kKeyWait;
+    case Paste::kTail:
+      return kBurstGap;
+    case Paste::kNone:
+      break;
+  }
+  return 0;
+}
+
+// A control byte in a paste: a line break or a tab is one space (a CRLF one in all), any other is
+// dropped.
+bool KeyDecoder::PasteText(unsigned char b, Key* key) {
+  key->size = 1;
+  if (b == '\n' && after_cr_) {
+    after_cr_ = false;  // the second half of a CRLF
+    return true;
+  }
+  after_cr_ = b == '\r';
+  if (b == '\r' || b == '\n' || b == '\t') {
+    key->kind = Key::Kind::kText;
+    key->text = " ";
+  }
+  return true;
+}
+
 bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   using Kind = Key::Kind;
   *key = Key{};
   const auto b = static_cast<unsigned char>(in[0]);
   if (b == 0x1B) {
+    after_cr_ = false;
     if (in.size() < 2) {
       key->size = 1;  // a lone Escape
       return final;
@@ -90,15 +120,16 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
       const std::string_view params = in.substr(2, end - 2);
       const int number = params.empty() ? 0 : std::atoi(std::string(params).c_str());
       if (last == '~' && number == 200) {
-        paste_ = true;
-        after_cr_ = false;
+        paste_ = Paste::kInside;
         return true;
       }
       if (last == '~' && number == 201) {
-        paste_ = false;
+        if (paste_ != Paste::kNone) {
+          paste_ = Paste::kTail;
+        }
         return true;
       }
-      if (paste_) {
+      if (paste_ == Paste::kInside) {
         key->size = 1;  // an escape inside a paste is a control byte, dropped
         return true;
       }
@@ -116,7 +147,7 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
       }
       return true;
     }
-    if (paste_) {
+    if (paste_ == Paste::kInside) {
       key->size = 1;
       return true;
     }
@@ -143,20 +174,10 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
     key->size = rest[0] == 0x1B ? 1 : 1 + DecodeRune(rest).size;
     return true;
   }
-  if (paste_) {
-    if (b == '\r' || b == '\n') {
-      key->size = 1;
-      if (b == '\n' && after_cr_) {
-        after_cr_ = false;  // the second half of a CRLF
-        return true;
-      }
-      after_cr_ = b == '\r';
-      key->kind = Kind::kText;
-      key->text = " ";
-      return true;
-    }
-    after_cr_ = false;
+  if (paste_ != Paste::kNone && (b < 0x20 || b == 0x7F)) {
+    return PasteText(b, key);
   }
+  after_cr_ = false;
   if (const size_t run = TextRun(in, final); run > 0) {
     key->kind = Kind::kText;
     key->size = run;
@@ -168,8 +189,21 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   }
   // A control character; one from C1 takes two bytes.
   key->size = DecodeRune(in).size;
-  if (paste_) {
+  if (paste_ != Paste::kNone) {
     return true;  // dropped
+  }
+  const char c = in[0];
+  if (c != 0 && c == signal_keys_.interrupt) {
+    key->kind = Kind::kInterrupt;
+    return true;
+  }
+  if (c != 0 && c == signal_keys_.quit) {
+    key->kind = Kind::kQuit;
+    return true;
+  }
+  if (c != 0 && c == signal_keys_.suspend) {
+    key->kind = Kind::kSuspend;
+    return true;
   }
   switch (b) {
     case '\r':
@@ -326,6 +360,9 @@ size_t LineBuffer::Change(const Key& key) {
       return Erase(from, cursor_);
     }
     case Kind::kEnter:
+    case Kind::kInterrupt:
+    case Kind::kQuit:
+    case Kind::kSuspend:
     case Kind::kIgnored:
       break;
   }
@@ -385,80 +422,14 @@ bool UseLineEditor() {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kEditorSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH};
-
-// The handler's whole state: the signals that came, one bit each, for the editing loop to act on.
-volatile sig_atomic_t arrived_signals = 0;
-
-void NoteSignal(int sig) { arrived_signals = arrived_signals | (1 << sig); }
-
-// While an answer is edited, the signals above are caught and blocked except inside the wait for
-// a key, so the loop always sees one that came.
-class EditorSignals {
- public:
-  EditorSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEditorSignals) {
-      sigaddset(&set, sig);
-    }
-    sigprocmask(SIG_BLOCK, &set, &old_mask_);
-    wait_mask_ = old_mask_;
-    arrived_signals = 0;
-    struct sigaction action = {};
-    action.sa_handler = NoteSignal;
-    action.sa_mask = set;
-    for (size_t i = 0; i < std::size(kEditorSignals); ++i) {
-      sigdelset(&wait_mask_, kEditorSignals[i]);
-      sigaction(kEditorSignals[i], nullptr, &old_actions_[i]);
-      // What the program was started with ignored (Ctrl-C under nohup, Ctrl-Z without job
-      // control) stays ignored.
-      if (old_actions_[i].sa_handler != SIG_IGN) {
-        sigaction(kEditorSignals[i], &action, nullptr);
-      }
-    }
-  }
-  EditorSignals(const EditorSignals&) = delete;
-  EditorSignals& operator=(const EditorSignals&) = delete;
-  ~EditorSignals() {
-    for (size_t i = 0; i < std::size(kEditorSignals); ++i) {
-      sigaction(kEditorSignals[i], &old_actions_[i], nullptr);
-    }
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-
-  const sigset_t* WaitMask() const { return &wait_mask_; }
-
-  /// The signals that came since the last call, one bit each.
-  int Take() {
-    const int arrived = arrived_signals;
-    arrived_signals = 0;
-    return arrived;
-  }
-
-  /// Stops the program as Ctrl-Z would have, and returns once it is continued.
-  void Stop() {
-    struct sigaction ours;
-    sigaction(SIGTSTP, nullptr, &ours);
-    RaiseWithDefaultAction(SIGTSTP);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &tstp, nullptr);
-    sigaction(SIGTSTP, &ours, nullptr);
-  }
-
- private:
-  sigset_t old_mask_ = {};
-  sigset_t wait_mask_ = {};
-  struct sigaction old_actions_[std::size(kEditorSignals)] = {};
-};
-
-// Raw mode, with the terminal's own signal keys kept (Ctrl-C, Ctrl-\, Ctrl-Z), and bracketed
-// paste; the saved modes come back when it goes out of scope.
+// The terminal the editor works on: raw mode, with the terminal's signal keys read as keys, so that
+// the editor restores the terminal before anything is stopped or ended by them; bracketed paste;
+// and where the program stands (foreground, background, or the terminal gone). SIGTTOU is blocked
+// while it is used, so no step here is stopped half-way when the program is in the background.
 class RawTerminal {
  public:
+  enum class Place { kForeground, kBackground, kGone };
+
   RawTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
     saved_ok_ = tcgetattr(in_fd_, &saved_) == 0;
   }
@@ -466,29 +437,67 @@ class RawTerminal {
   RawTerminal& operator=(const RawTerminal&) = delete;
   ~RawTerminal() { Leave(); }
 
+  Place Where() const {
+    const pid_t foreground = tcgetpgrp(in_fd_);
+    if (foreground < 0) {
+      // Not the controlling terminal: no job control, so always the program's own.
+      return errno == ENOTTY ? Place::kForeground : Place::kGone;
+    }
+    return foreground == getpgrp() ? Place::kForeground : Place::kBackground;
+  }
+
+  /// The keys that send the terminal's signals when it is not in raw mode.
+  SignalKeys signal_keys() const {
+    if (!saved_ok_ || (saved_.c_lflag & ISIG) == 0) {
+      return SignalKeys{0, 0, 0};
+    }
+    return SignalKeys{static_cast<char>(saved_.c_cc[VINTR]), static_cast<char>(saved_.c_cc[VQUIT]),
+                      static_cast<char>(saved_.c_cc[VSUSP])};
+  }
+
+  /// False when the terminal's modes cannot be read, so raw mode cannot be set.
+  bool usable() const { return saved_ok_; }
+
   bool Enter() {
     if (!saved_ok_) {
+      errno = ENOTTY;
       return false;
     }
     termios raw = saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK | PARMRK);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN | ISIG);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the editor writes its own "\r\n"
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(in_fd_, TCSANOW, &raw) != 0) {
       return false;
     }
+    raw_modes_ = raw;
+    // Again after every stop: the shell may have turned bracketed paste off meanwhile.
     WriteAll(out_fd_, "\x1b[?2004h");
     raw_ = true;
     return true;
   }
 
+  /// True while the program is in the foreground and the terminal is still in its raw mode: no
+  /// one else has had it since.
+  bool Untouched() const {
+    termios now = {};
+    return raw_ && Where() == Place::kForeground && tcgetattr(in_fd_, &now) == 0 &&
+           now.c_iflag == raw_modes_.c_iflag && now.c_oflag == raw_modes_.c_oflag &&
+           now.c_lflag == raw_modes_.c_lflag &&
+           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(raw_modes_.c_cc));
+  }
+
+  /// Gives the terminal back as it was; where another process group has taken it meanwhile (the
+  /// shell, after a stop), its modes are that group's business and stay.
   void Leave() {
     if (raw_) {
-      WriteAll(out_fd_, "\x1b[?2004l");
-      tcsetattr(in_fd_, TCSANOW, &saved_);
       raw_ = false;
+      if (Where() == Place::kForeground) {
+        WriteAll(out_fd_, "\x1b[?2004l");
+        tcsetattr(in_fd_, TCSANOW, &saved_);
+      }
     }
   }
 
@@ -496,6 +505,7 @@ class RawTerminal {
   int in_fd_;
   int out_fd_;
   termios saved_ = {};
+  termios raw_modes_ = {};
   bool saved_ok_ = false;
   bool raw_ = false;
 };
@@ -614,97 +624,222 @@ class Screen {
 
 }  // namespace
 
-EditEnd EditLine(int in_fd, int out_fd, std::string_view prompt, std::string* pending,
-                 std::string* answer, int* error) {
-  EditorSignals signals;
-  RawTerminal raw(in_fd, out_fd);
-  if (!raw.Enter()) {
-    return EditEnd::kUnavailable;
-  }
+EditEnd EditLine(int in_fd, int out_fd, std::string_view lead, std::string_view prompt,
+                 std::string* pending, std::string* answer, int* detail) {
+  SignalScope signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT},
+                      /*keep_ignored=*/true);
+  const SignalBlock no_stop_on_output(SIGTTOU);
+  RawTerminal terminal(in_fd, out_fd);
   LineBuffer buffer(prompt);
+  KeyDecoder decoder(terminal.signal_keys());
   Screen screen(out_fd, TerminalColumns(out_fd));
-  screen.Start(buffer);
-  KeyDecoder decoder;
-  bool final = false;
-  auto done = [&](EditEnd end) {
-    screen.Finish();
+  bool shown = false;     // the lead and the prompt have been written once
+  bool active = false;    // in the foreground, in raw mode, with the question drawn
+  bool finished = true;   // the cursor stands below what was drawn, on a fresh row
+  bool final = false;     // the terminal fell quiet: take a key's beginning as it is
+  bool retry_soon = false;  // in the background where stopping is not possible: look again soon
+
+  // Every way out: the answer's rows ended as Enter's echo would end them, the terminal restored,
+  // and a signal that came meanwhile taking the place of what would have been returned.
+  auto end_with = [&](EditEnd end, int signal_to_group = 0) {
+    if (active) {
+      screen.Finish();
+    }
+    terminal.Leave();
+    if (signal_to_group != 0) {
+      // What the terminal itself would have done for the key: the whole group gets the signal.
+      kill(0, signal_to_group);
+      *detail = signal_to_group;
+    }
+    signals.LetIn();
+    const unsigned late = signals.Take();
+    for (int sig : kEndingSignals) {
+      if (end != EditEnd::kSignal && (late & (1u << sig)) != 0) {
+        end = EditEnd::kSignal;
+        *detail = sig;
+      }
+    }
     answer->assign(buffer.answer());
     return end;
   };
-  for (;;) {
-    size_t used = 0;
-    size_t changed = std::string::npos;
-    std::optional<EditEnd> end;
-    Key key;
-    while (used < pending->size() &&
-           decoder.Next(std::string_view(*pending).substr(used), final, &key)) {
-      used += key.size;
-      if (key.kind == Key::Kind::kEnter) {
-        end = EditEnd::kEnter;
-        break;
-      }
-      if (key.kind == Key::Kind::kEndOfInput && buffer.answer().empty()) {
-        end = EditEnd::kEndOfInput;
-        break;
-      }
-      changed = std::min(changed, buffer.Apply(key));
+  auto suspend = [&] {
+    if (IsIgnored(SIGTSTP)) {
+      return;  // started without job control: nothing to stop for
     }
-    pending->erase(0, used);
-    final = false;
-    screen.Refresh(buffer, changed);
-    if (end) {
-      return done(*end);
-    }
-    const int arrived = signals.Take();
-    for (int sig : kEndingSignals) {
-      if ((arrived & (1 << sig)) != 0) {
-        screen.Finish();
-        raw.Leave();
-        EndBySignal(sig);
-      }
-    }
-    if ((arrived & (1 << SIGTSTP)) != 0) {
+    if (active) {
       screen.Finish();
-      raw.Leave();
-      signals.Stop();
-      // Continued: the shell has had the terminal; draw the question again where it left off.
-      if (!raw.Enter()) {
-        answer->assign(buffer.answer());
-        return EditEnd::kEndOfInput;
-      }
-      screen = Screen(out_fd, TerminalColumns(out_fd));
-      screen.DrawAll(buffer);
+      terminal.Leave();
+      active = false;
+      finished = true;
     }
-    if ((arrived & (1 << SIGWINCH)) != 0) {
+    signals.StopGroup(SIGTSTP);
+  };
+
+  for (;;) {
+    const unsigned arrived = signals.Take();
+    for (int sig : kEndingSignals) {
+      if ((arrived & (1u << sig)) != 0) {
+        *detail = sig;
+        return end_with(EditEnd::kSignal);
+      }
+    }
+    if ((arrived & (1u << SIGCONT)) != 0 && active) {
+      // Stopped and continued from outside. Where the terminal is still ours as we left it, the
+      // question is drawn again below; where a shell has had it, it is drawn on the shell's
+      // fresh row.
+      active = false;
+      finished = !terminal.Untouched();
+    }
+    if ((arrived & (1u << SIGTSTP)) != 0) {
+      suspend();
+    }
+    if ((arrived & (1u << SIGWINCH)) != 0 && active) {
       screen.Resize(buffer, TerminalColumns(out_fd));
     }
-    if (arrived != 0) {
-      continue;
+
+    retry_soon = false;
+    if (!active) {
+      switch (terminal.Where()) {
+        case RawTerminal::Place::kGone:
+          return end_with(EditEnd::kHangUp);
+        case RawTerminal::Place::kBackground:
+          // As a read from the background would: the group stops until it is brought back.
+          retry_soon = !signals.StopGroup(SIGTTIN);
+          break;
+        case RawTerminal::Place::kForeground:
+          if (!shown) {
+            if (!terminal.usable()) {
+              return EditEnd::kUnavailable;
+            }
+            WriteAll(out_fd, lead);  // before raw mode, which leaves line feeds as they are
+          }
+          if (!terminal.Enter()) {
+            *detail = errno;
+            return end_with(EditEnd::kReadError);
+          }
+          if (!finished) {
+            screen.Finish();
+          }
+          screen = Screen(out_fd, TerminalColumns(out_fd));
+          if (!shown) {
+            screen.Start(buffer);
+            shown = true;
+          } else {
+            screen.DrawAll(buffer);
+          }
+          active = true;
+          finished = false;
+          retry_soon = false;
+          break;
+      }
     }
+
+    if (active) {
+      size_t used = 0;
+      size_t changed = std::string::npos;
+      std::optional<EditEnd> end;
+      int signal_to_group = 0;
+      Key key;
+      while (!end && used < pending->size() &&
+             decoder.Next(std::string_view(*pending).substr(used), final, &key)) {
+        used += key.size;
+        switch (key.kind) {
+          case Key::Kind::kEnter:
+            end = EditEnd::kEnter;
+            break;
+          case Key::Kind::kEndOfInput:
+            if (buffer.answer().empty()) {
+              end = EditEnd::kEndOfInput;
+            } else {
+              changed = std::min(changed, buffer.Apply(key));
+            }
+            break;
+          case Key::Kind::kInterrupt:
+          case Key::Kind::kQuit: {
+            const int sig = key.kind == Key::Kind::kInterrupt ? SIGINT : SIGQUIT;
+            if (!IsIgnored(sig)) {
+              end = EditEnd::kSignal;
+              signal_to_group = sig;
+            }
+            break;
+          }
+          case Key::Kind::kSuspend:
+            if (!IsIgnored(SIGTSTP)) {
+              // The keys after it are read once the program is continued.
+              screen.Refresh(buffer, changed);
+              changed = std::string::npos;
+              pending->erase(0, used);
+              used = 0;
+              suspend();
+            }
+            break;
+          default:
+            changed = std::min(changed, buffer.Apply(key));
+            break;
+        }
+        if (!active) {
+          break;
+        }
+      }
+      pending->erase(0, used);
+      final = false;
+      if (active) {
+        screen.Refresh(buffer, changed);
+      }
+      if (end) {
+        return end_with(*end, signal_to_group);
+      }
+      if (!active) {
+        continue;
+      }
+    }
+
+    // Waiting: for a key, for the rest of one, or for the end of a paste's burst; in the
+    // background only for a signal, or, where the program could not stop, for a moment.
     pollfd in = {in_fd, POLLIN, 0};
-    // A key's beginning alone (a lone Escape, say) is taken as it is if nothing follows soon.
-    const timespec soon = {0, 50'000'000};
-    const int ready = ppoll(&in, 1, pending->empty() ? nullptr : &soon, signals.WaitMask());
+    int limit_ms = 0;
+    if (!active) {
+      limit_ms = retry_soon ? 200 : 0;
+    } else if (!pending->empty()) {
+      limit_ms = KeyDecoder::kKeyWait;
+    } else {
+      limit_ms = decoder.QuietLimit();
+    }
+    if (!active && limit_ms == 0) {
+      continue;  // continued: look at where the program now stands
+    }
+    const timespec limit = {limit_ms / 1000, (limit_ms % 1000) * 1'000'000L};
+    const int ready =
+        ppoll(&in, active ? 1 : 0, limit_ms > 0 ? &limit : nullptr, signals.WaitMask());
     if (ready < 0 && errno != EINTR) {
-      *error = errno;
-      return done(EditEnd::kReadError);
+      *detail = errno;
+      return end_with(EditEnd::kReadError);
+    }
+    if (ready < 0 || !active) {
+      continue;
     }
     if (ready == 0) {
       final = true;
-      continue;
-    }
-    if (ready < 0) {
+      if (pending->empty()) {
+        decoder.Pause();
+      }
       continue;
     }
     char chunk[4096];
     const ssize_t n = read(in_fd, chunk, sizeof chunk);
     if (n > 0) {
       pending->append(chunk, static_cast<size_t>(n));
-    } else if (n == 0) {
-      return done(EditEnd::kEndOfInput);
+    } else if (n == 0 || errno == EIO) {
+      // In raw mode a terminal reads nothing only once it is gone; EIO also comes to a reader in
+      // the background that cannot be stopped.
+      if (terminal.Where() != RawTerminal::Place::kBackground) {
+        return end_with(EditEnd::kHangUp);
+      }
+      active = false;
+      finished = false;
     } else if (errno != EINTR && errno != EAGAIN) {
-      *error = errno;
-      return done(EditEnd::kReadError);
+      *detail = errno;
+      return end_with(EditEnd::kReadError);
     }
   }
 }

@@ -31,6 +31,9 @@ struct Key {
     kKillToStart,  // Ctrl-U
     kKillToEnd,    // Ctrl-K
     kKillWord,     // Ctrl-W: the word before the cursor
+    kInterrupt,    // the terminal's interrupt key (Ctrl-C)
+    kQuit,         // its quit key (Ctrl-\)
+    kSuspend,      // its suspend key (Ctrl-Z)
     kIgnored,      // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;
@@ -38,19 +41,48 @@ struct Key {
   std::string_view text;  // for kText: no control character is ever in it
 };
 
+/// The bytes the terminal's own signal keys send (its VINTR, VQUIT and VSUSP); 0 for none.
+struct SignalKeys {
+  char interrupt = 0x03;
+  char quit = 0x1C;
+  char suspend = 0x1A;
+};
+
 /// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is text
-/// whatever it holds: each line break in it (CR, LF or CRLF) becomes one space and other control
-/// bytes are dropped, so a paste never ends an answer.
+/// whatever it holds: each line break in it (CR, LF or CRLF) and each tab becomes one space and
+/// other control bytes are dropped, so a paste never ends an answer. Line breaks that come right
+/// after its end marker, before the terminal falls quiet, still belong to it: a pasted end marker
+/// cannot make the rest of a paste answer the next questions.
 class KeyDecoder {
  public:
+  KeyDecoder() = default;
+  explicit KeyDecoder(SignalKeys signal_keys) : signal_keys_(signal_keys) {}
+
   /// Decodes the key at the start of `in`. False when `in` holds only the beginning of a key that
   /// more bytes may complete; with `final` set, that beginning is taken for what it is. REQUIRES:
   /// !in.empty(). The key's text refers to `in`.
   bool Next(std::string_view in, bool final, Key* key);
-  bool in_paste() const { return paste_; }
+
+  /// The terminal has been quiet for as long as QuietLimit allows: a paste whose end marker never
+  /// came, or the tail of one that ended, is over.
+  void Pause() { paste_ = Paste::kNone; }
+
+  /// How long the terminal may stay quiet before Pause, in milliseconds, when no bytes are
+  /// pending; 0 when there is no limit.
+  int QuietLimit() const;
+
+  /// The longest wait for the rest of a key or of a paste: bytes a slow link spreads out over up
+  /// to this long still make one key.
+  static constexpr int kKeyWait = 1000;
+  /// Bytes that come less than this long after the one before them are of one burst.
+  static constexpr int kBurstGap = 100;
 
  private:
-  bool paste_ = false;
+  enum class Paste { kNone, kInside, kTail };
+  bool PasteText(unsigned char b, Key* key);
+
+  SignalKeys signal_keys_;
+  Paste paste_ = Paste::kNone;
   bool after_cr_ = false;  // in a paste, a CR was just turned into a space; an LF now belongs to it
 };
 
@@ -126,15 +158,20 @@ bool UseLineEditor();
 /// How EditLine ended.
 enum class EditEnd {
   kEnter,        // the answer is complete
-  kEndOfInput,   // Ctrl-D on an empty answer, or the terminal is gone
-  kReadError,    // reading the terminal failed; *error says why
-  kUnavailable,  // the terminal could not be put in raw mode; nothing was shown or read
+  kEndOfInput,   // Ctrl-D on an empty answer
+  kHangUp,       // the terminal is gone: nothing read is an answer
+  kSignal,       // an ending signal came (or its key was pressed); *detail is its number
+  kReadError,    // reading the terminal failed; *detail is the error number
+  kUnavailable,  // the terminal's modes cannot be read, so no raw mode; nothing was shown or read
 };
 
-/// Shows `prompt` on terminal `out_fd` and reads one answer from terminal `in_fd` with the line
-/// editor, in raw mode with bracketed paste on; the terminal's modes are restored before it
-/// returns. `pending` holds bytes already read and gets those read beyond the answer. An
-/// interrupt, hang-up or termination signal restores the terminal and ends the program by that
-/// signal; Ctrl-Z restores it, stops, and draws the prompt and answer again when continued.
-EditEnd EditLine(int in_fd, int out_fd, std::string_view prompt, std::string* pending,
-                 std::string* answer, int* error);
+/// Shows `lead` and then `prompt` on terminal `out_fd` and reads one answer from terminal `in_fd`
+/// with the line editor, in raw mode with bracketed paste on; the terminal's modes are restored
+/// before it returns. `pending` holds bytes already read and gets those read beyond the answer.
+/// Nothing is shown or read while the program is in the background: it stops, as a reader of the
+/// terminal in the background does, until it is brought to the foreground. The terminal's suspend
+/// key (and SIGTSTP) restores the terminal and stops the program's process group; whenever the
+/// program is continued, it takes the terminal again and draws the prompt and the answer so far.
+/// An ending signal, or the interrupt or quit key, restores the terminal and hands the signal back.
+EditEnd EditLine(int in_fd, int out_fd, std::string_view lead, std::string_view prompt,
+                 std::string* pending, std::string* answer, int* detail);

@@ -36,37 +36,6 @@ std::string LowerPlainLeadingWord(std::string text) {
   return text;
 }
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// The signal handler's whole state: the first signal caught, and the child to pass signals on to.
-volatile sig_atomic_t caught_signal = 0;
-volatile sig_atomic_t watched_pid = 0;
-
-void PassOn(int sig) {
-  const int saved_errno = errno;
-  if (caught_signal == 0) {
-    caught_signal = sig;
-  }
-  if (const pid_t pid = watched_pid; pid > 0) {
-    kill(pid, sig);
-  }
-  errno = saved_errno;
-}
-
-// Only wakes the wait for the child, which then looks for itself.
-void NoteChildEnd(int) {}
-
-// The caught signals and SIGCHLD.
-sigset_t HandledSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kCaughtSignals) {
-    sigaddset(&set, sig);
-  }
-  sigaddset(&set, SIGCHLD);
-  return set;
-}
-
 std::vector<char*> CStrings(const std::vector<std::string>& strings) {
   std::vector<char*> out;
   out.reserve(strings.size() + 1);
@@ -161,65 +130,6 @@ std::string SignalName(int sig) {
   return LowerPlainLeadingWord(name);
 }
 
-InterruptCatcher::~InterruptCatcher() {
-  if (!armed_) {
-    return;
-  }
-  const sigset_t set = HandledSet();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  watched_pid = 0;
-  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
-    sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
-  }
-  sigaction(SIGCHLD, &old_actions_[std::size(kCaughtSignals)], nullptr);
-  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-}
-
-void InterruptCatcher::Arm() {
-  const sigset_t set = HandledSet();
-  sigprocmask(SIG_BLOCK, &set, &old_mask_);
-  wait_mask_ = old_mask_;
-  for (int sig : kCaughtSignals) {
-    sigdelset(&wait_mask_, sig);
-  }
-  sigdelset(&wait_mask_, SIGCHLD);
-  caught_signal = 0;
-  watched_pid = 0;
-  struct sigaction action = {};
-  action.sa_handler = PassOn;
-  action.sa_mask = set;
-  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
-    sigaction(kCaughtSignals[i], &action, &old_actions_[i]);
-  }
-  // A handler of our own also undoes an inherited "ignore", under which the child's end could not
-  // be waited for.
-  action.sa_handler = NoteChildEnd;
-  action.sa_flags = SA_NOCLDSTOP;
-  sigaction(SIGCHLD, &action, &old_actions_[std::size(kCaughtSignals)]);
-  signal(SIGPIPE, SIG_IGN);
-  armed_ = true;
-}
-
-void InterruptCatcher::Watch(pid_t pid) { watched_pid = pid; }
-
-void InterruptCatcher::Unwatch() { watched_pid = 0; }
-
-int InterruptCatcher::caught() const { return armed_ ? caught_signal : 0; }
-
-void RaiseWithDefaultAction(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-}
-
-void EndBySignal(int sig) {
-  RaiseWithDefaultAction(sig);
-  _exit(128 + sig);  // only if the signal's default action did not end the program
-}
-
 Error PosixError(std::string_view context, int err) {
   return Error{std::string(context) + ": " + SystemReason(err)};
 }
@@ -259,9 +169,77 @@ std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env) {
   return out;
 }
 
+namespace {
+
+// The child's set-up: standard input on /dev/null, output and errors on the pipe's writing end,
+// and every signal at its default action and none blocked, whatever this process inherited or
+// set. Each call's result is checked: a set-up that silently failed would start git wrongly.
+class SpawnSetup {
+ public:
+  SpawnSetup() = default;
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (actions_ready_) {
+      posix_spawn_file_actions_destroy(&actions_);
+    }
+    if (attr_ready_) {
+      posix_spawnattr_destroy(&attr_);
+    }
+  }
+
+  /// Returns 0, or the error number of the first call that failed.
+  int Prepare(int output_fd) {
+    int rc = posix_spawn_file_actions_init(&actions_);
+    actions_ready_ = rc == 0;
+    if (rc == 0) {
+      rc = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (rc == 0) {
+      rc = posix_spawn_file_actions_adddup2(&actions_, output_fd, 1);
+    }
+    if (rc == 0) {
+      rc = posix_spawn_file_actions_adddup2(&actions_, output_fd, 2);
+    }
+    if (rc == 0) {
+      rc = posix_spawnattr_init(&attr_);
+      attr_ready_ = rc == 0;
+    }
+    // sigfillset would leave out the C library's two internal signals, which posix_spawn then
+    // sets to ignored in the child; a set with every bit on resets them too.
+    sigset_t every;
+    memset(&every, 0xff, sizeof every);
+    sigset_t none;
+    sigemptyset(&none);
+    if (rc == 0) {
+      rc = posix_spawnattr_setsigdefault(&attr_, &every);
+    }
+    if (rc == 0) {
+      rc = posix_spawnattr_setsigmask(&attr_, &none);
+    }
+    if (rc == 0) {
+      rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    return rc;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_ = {};
+  posix_spawnattr_t attr_ = {};
+  bool actions_ready_ = false;
+  bool attr_ready_ = false;
+};
+
+}  // namespace
+
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const OutputSink* sink,
-                 InterruptCatcher& catcher, CapturedRun* result, Error* err) {
+                 SignalScope& signals, CapturedRun* result, Error* err) {
+  result->output.clear();
+  result->wait_status = 0;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     *err = PosixError("pipe", errno);
@@ -269,43 +247,31 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   }
   FdCloser read_end(pipe_fds[0]);
   FdCloser write_end(pipe_fds[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  // The child starts clean, whatever this process inherited or set: every signal at its default
-  // action and none blocked. sigfillset would leave out the C library's two internal signals,
-  // which posix_spawn then sets to ignored in the child; a set with every bit on resets them too.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t every;
-  memset(&every, 0xff, sizeof every);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &every);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<char*> c_argv = CStrings(argv);
-  std::vector<char*> c_env = CStrings(env);
-  catcher.Arm();
-  pid_t pid = 0;
-  // posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a shell.
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, c_argv.data(), c_env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
+  SpawnSetup setup;
+  if (const int rc = setup.Prepare(pipe_fds[1]); rc != 0) {
     *err = PosixError("fork/exec " + program, rc);
     return false;
   }
-  catcher.Watch(pid);
+  std::vector<char*> c_argv = CStrings(argv);
+  std::vector<char*> c_env = CStrings(env);
+  // An interrupt that came before git starts keeps it from starting at all.
+  signals.LetIn();
+  if (signals.first_ending() != 0) {
+    return true;
+  }
+  pid_t pid = 0;
+  // posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a shell.
+  if (const int rc = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
+                                 c_argv.data(), c_env.data());
+      rc != 0) {
+    *err = PosixError("fork/exec " + program, rc);
+    return false;
+  }
+  signals.Watch(pid);
   // Our copy of the writing end must go, or the read below would never see the end.
   write_end.Close();
 
   std::string& output = result->output;
-  output.clear();
   size_t filled = 0;
   bool widened = false;
   constexpr size_t kStep = size_t{64} << 10;  // what a pipe holds at first
@@ -322,18 +288,18 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
       }
       if (done == pid) {
         ended = true;
-        catcher.Unwatch();
+        signals.Watch(0);
       }
     }
     // After a caught signal, the child's own end is what counts: a process it started may hold
     // the pipe open long after.
-    if (ended && (!pipe_open || catcher.caught() != 0)) {
+    if (ended && (!pipe_open || signals.first_ending() != 0)) {
       break;
     }
     // The signals are let through only while waiting here, so the child's end (SIGCHLD) or an
     // interrupt wakes this wait instead of slipping in before it.
     pollfd fd = {pipe_fds[0], POLLIN, 0};
-    const int ready = ppoll(&fd, pipe_open ? 1 : 0, nullptr, catcher.WaitMask());
+    const int ready = ppoll(&fd, pipe_open ? 1 : 0, nullptr, signals.WaitMask());
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -362,5 +328,6 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   }
   output.resize(filled);
   result->wait_status = status;
+  result->started = true;
   return true;
 }

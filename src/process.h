@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error.h"
+#include "signals.h"
 #include "text.h"
 
 /// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the program
@@ -38,50 +39,12 @@ std::string SignalName(int sig);
 /// `context` + ": " + the description of `err`.
 Error PosixError(std::string_view context, int err);
 
-/// While a child runs, catches SIGINT, SIGTERM, SIGHUP and SIGQUIT and passes each on to it, so
-/// that the program outlives the child and can clean up after it; SIGPIPE is ignored from then on,
-/// so a reader that goes away cannot end the program between the child's end and the cleanup.
-/// The caught signals, and SIGCHLD, which tells of the child's end, are blocked except inside
-/// WaitMask's wait, so none of them can slip in between a look at the state and the wait.
-/// Only one may be armed at a time. When it goes out of scope, the signals get back their earlier
-/// actions and mask, and one that came meanwhile acts only then.
-class InterruptCatcher {
- public:
-  InterruptCatcher() = default;
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-  ~InterruptCatcher();
-
-  /// Installs the handlers, with the signals blocked.
-  void Arm();
-  /// Passes every signal caught from now on on to `pid`.
-  void Watch(pid_t pid);
-  /// Stops passing signals on; they are still caught and remembered.
-  void Unwatch();
-  /// The mask to wait with (ppoll): the earlier one, with the signals above let through.
-  const sigset_t* WaitMask() const { return &wait_mask_; }
-  /// The first signal caught since Arm, or 0.
-  int caught() const;
-
- private:
-  bool armed_ = false;
-  struct sigaction old_actions_[5] = {};
-  sigset_t old_mask_ = {};
-  sigset_t wait_mask_ = {};
-};
-
-/// Raises `sig` unblocked and with its default action, as if it had never been caught or blocked;
-/// returns only where that action does not end the program (a stop, once continued).
-void RaiseWithDefaultAction(int sig);
-
-/// Ends the program by `sig` with its default action, as if it had never been caught.
-[[noreturn]] void EndBySignal(int sig);
-
 /// What a captured run of a program gave.
 struct CapturedRun {
   std::string output;   // standard output and standard error together, in the order written;
                         // empty when a sink took them as they came
   int wait_status = 0;  // as waitpid reports it
+  bool started = false;  // false when an ending signal came first and nothing was started
 };
 
 /// Where a run's output goes as it arrives, instead of being kept.
@@ -90,12 +53,14 @@ using OutputSink = std::function<void(std::string_view)>;
 /// Starts `program` with `argv` and `env`, with every signal at its default action and none
 /// blocked, standard input on /dev/null and standard output and standard error on one pipe. Reads
 /// the pipe, into the result or, chunk by chunk, into `sink` when one is given, until the program
-/// has ended and the pipe is closed. When `catcher` (armed here) catches a signal, the wait ends
+/// has ended and the pipe is closed. When `signals` catches an ending signal, the wait ends
 /// with the program's own end: a process it left holding the pipe is not waited for. Fails, with
 /// nothing started, with "fork/exec PROGRAM: reason" when the system refuses to start it.
+/// `signals` must catch the ending signals and SIGCHLD; an ending signal caught before the program
+/// starts keeps it from starting, and the run ends at once with an empty result.
 [[nodiscard]] bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env, const OutputSink* sink,
-                               InterruptCatcher& catcher, CapturedRun* result, Error* err);
+                               SignalScope& signals, CapturedRun* result, Error* err);
 
 /// The error text of a wait status that is not a clean exit with status 0: "exit status N", or
 /// "signal: NAME" with " (core dumped)" when a core image was written. Empty for a clean exit.

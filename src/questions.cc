@@ -4,6 +4,7 @@
 
 #include "line_editor.h"
 #include "process.h"
+#include "signals.h"
 #include "stream.h"
 #include "text.h"
 
@@ -30,8 +31,9 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
-bool ReadAnswer(InputReader& in, std::string_view prompt, std::string* answer) {
-  const InputReader::End end = in.Ask(prompt, answer);
+bool ReadAnswer(InputReader& in, std::string_view lead, std::string_view prompt,
+                std::string* answer) {
+  const InputReader::End end = in.Ask(lead, prompt, answer);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -72,7 +74,7 @@ const CommitType* SelectType(std::string_view answer) {
 std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt) {
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, prompt, &answer)) {
+    if (!ReadAnswer(in, {}, prompt, &answer)) {
       return std::nullopt;
     }
     NewLine();
@@ -84,7 +86,7 @@ std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt)
 
 std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt) {
   std::string answer;
-  ReadAnswer(in, prompt, &answer);
+  ReadAnswer(in, {}, prompt, &answer);
   NewLine();
   if (answer.empty()) {
     return std::nullopt;
@@ -130,24 +132,41 @@ InputReader::End InputReader::ReadLine(std::string* line) {
   }
 }
 
-InputReader::End InputReader::Ask(std::string_view prompt, std::string* line) {
+InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt,
+                                  std::string* line) {
+  line->clear();
+  if (ending_ != 0) {
+    return End::kEndOfInput;
+  }
   if (line_editor_) {
     // The editor takes what was read ahead, and leaves what it reads beyond the answer.
     ahead_.erase(0, start_);
     start_ = 0;
     error_ = 0;
-    switch (EditLine(fd_, 1, prompt, &ahead_, line, &error_)) {
+    int detail = 0;
+    switch (EditLine(fd_, 1, lead, prompt, &ahead_, line, &detail)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;
       case EditEnd::kEndOfInput:
         return End::kEndOfInput;
+      case EditEnd::kHangUp:
+        // Whatever was typed before the terminal went away is no answer.
+        line->clear();
+        ending_ = IsIgnored(SIGHUP) ? -1 : SIGHUP;
+        return End::kEndOfInput;
+      case EditEnd::kSignal:
+        line->clear();
+        ending_ = detail;
+        return End::kEndOfInput;
       case EditEnd::kReadError:
+        error_ = detail;
         return End::kReadError;
       case EditEnd::kUnavailable:
         break;  // the terminal cannot do raw mode: read it as a pipe
     }
   }
+  WriteOut(lead);
   WriteOut(prompt);
   return ReadLine(line);
 }
@@ -163,8 +182,7 @@ const CommitType* InputType(InputReader& in) {
   const std::string list = TypeList();
   std::string answer;
   for (;;) {
-    WriteOut(list);
-    if (!ReadAnswer(in, kTypePrompt, &answer)) {
+    if (!ReadAnswer(in, list, kTypePrompt, &answer)) {
       return nullptr;
     }
     NewLine();
@@ -187,6 +205,9 @@ std::optional<std::string> InputBreakingChange(InputReader& in) {
 std::optional<std::string> InputCloses(InputReader& in) { return AskOptional(in, kClosesPrompt); }
 
 Error InputEndedError(const InputReader& in) {
+  if (in.ending() > 0) {
+    return Error{"", in.ending()};
+  }
   if (in.error() != 0) {
     return Error{PosixError("read standard input", in.error()).text + "; nothing committed"};
   }

@@ -43,12 +43,19 @@ class InputReader {
   /// before the end of the input or a failure (possibly nothing). Lines have no length limit.
   End ReadLine(std::string* line);
 
-  /// Shows `prompt` and reads the answer after it: with the line editor where there is one, as
-  /// ReadLine does otherwise (the line the editor returns ends with a line feed after Enter).
-  End Ask(std::string_view prompt, std::string* line);
+  /// Shows `lead` (what comes before the prompt: the list of types) and `prompt`, and reads the
+  /// answer after them: with the line editor where there is one, as ReadLine does otherwise (the
+  /// line the editor returns ends with a line feed after Enter). Once the run must end (the
+  /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
+  End Ask(std::string_view lead, std::string_view prompt, std::string* line);
 
   /// The error number of the last failed read, or 0.
   int error() const { return error_; }
+
+  /// Why the run must end now whatever the answers: the signal to end by (SIGHUP for a terminal
+  /// that is gone, unless hang-ups are ignored), or -1 for a terminal gone with hang-ups ignored;
+  /// 0 while the dialogue may go on.
+  int ending() const { return ending_; }
 
  private:
   int fd_;
@@ -57,6 +64,7 @@ class InputReader {
   size_t start_ = 0;
   bool widened_ = false;  // a long line has been met, and a pipe behind fd_ widened
   bool line_editor_;
+  int ending_ = 0;
 };
 
 /// The one reader over standard input, made on the first call; the entry calls it first of all.
@@ -84,5 +92,6 @@ std::optional<std::string> InputBody(InputReader& in = Input());
 std::optional<std::string> InputBreakingChange(InputReader& in = Input());
 std::optional<std::string> InputCloses(InputReader& in = Input());
 
-/// Why a required question got no answer from `in`: its input ended, or reading it failed.
+/// Why a question got no answer from `in`: its input ended, reading it failed, or the run must
+/// end (the error then carries the signal to end by, if any).
 Error InputEndedError(const InputReader& in = Input());

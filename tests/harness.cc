@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -341,4 +342,97 @@ int TerminalSession::Finish() {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+bool Eventually(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+Tmux::Tmux(const std::string& command, int columns, int rows, const std::string& ready) {
+  // tmux 3.3a's server now and then exits as an interactive program starts in a new session;
+  // a session that never gets ready is started again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Run("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " " + Quoted(command) + " 2>/dev/null || true");
+    if (Eventually([&] { return Screen().find(ready) != std::string::npos; }, 10)) {
+      return;
+    }
+    Run("kill-server 2>/dev/null || true");
+  }
+  ADD_FAILURE() << "tmux did not start: " << command;
+}
+
+Tmux::~Tmux() { Run("kill-server 2>/dev/null || true"); }
+
+std::string Tmux::Run(const std::string& args) const {
+  return Sh("tmux -u -S " + Quoted(dir_ / "socket") + " " + args);
+}
+
+void Tmux::Type(const std::string& text) const { Run("send-keys -t main -l -- " + Quoted(text)); }
+
+void Tmux::Keys(const std::string& keys) const { Run("send-keys -t main " + keys); }
+
+void Tmux::Paste(const std::string& text) const {
+  WriteFile(dir_ / "paste", text);
+  Run("load-buffer " + Quoted(dir_ / "paste") + " && tmux -S " + Quoted(dir_ / "socket") +
+      " paste-buffer -p -r -t main");
+}
+
+void Tmux::Send(const std::string& bytes) const {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    char buffer[4];
+    snprintf(buffer, sizeof buffer, "%02x ", c);
+    hex += buffer;
+  }
+  Run("send-keys -t main -H " + hex);
+}
+
+std::string Tmux::Screen() const { return Run("capture-pane -p -t main 2>/dev/null || true"); }
+
+testing::AssertionResult Tmux::WaitForScreen(
+    const std::function<bool(const std::string&)>& check, const std::string& what) const {
+  std::string screen;
+  if (Eventually([&] { return check(screen = Screen()); })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the screen never showed " << what << "; it showed:\n"
+                                     << screen;
+}
+
+testing::AssertionResult Tmux::WaitFor(const std::string& text) const {
+  return WaitForScreen(
+      [&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+      testing::PrintToString(text));
+}
+
+std::vector<pid_t> Tmux::Processes(const std::string& pattern) const {
+  const std::string session = Run("display -p -t main '#{pane_pid}'");
+  std::istringstream found(
+      Sh("pgrep -s " + std::to_string(std::atoi(session.c_str())) + " -f " + Quoted(pattern) +
+         " || true"));
+  std::vector<pid_t> pids;
+  for (pid_t pid; found >> pid;) {
+    pids.push_back(pid);
+  }
+  return pids;
+}
+
+void PauseAsAPersonWould(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

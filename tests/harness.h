@@ -2,8 +2,10 @@
 // a run of the binary with chosen arguments, input and environment.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,3 +126,51 @@ class Repo {
 /// The dialogue's fixed output for six accepted answers, without git's output.
 std::string TypeList();
 std::string AnsweredDialogue();
+
+/// `s` quoted for /bin/sh.
+std::string Quoted(const std::string& s);
+
+/// True once `done` holds, looked at every 20 ms for up to `seconds`: how a test waits for a state
+/// (a file, a process's end) on a loaded machine, instead of sleeping a fixed time.
+bool Eventually(const std::function<bool()>& done, int seconds = 30);
+
+/// A tmux server of its own, with one window running `command` that has shown `ready`: a real
+/// terminal emulator, so a test sees what a person would.
+class Tmux {
+ public:
+  Tmux(const std::string& command, int columns, int rows, const std::string& ready);
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+  ~Tmux();
+
+  /// Runs a tmux command on this server and returns its output.
+  std::string Run(const std::string& args) const;
+  /// Sends text as typed, character by character.
+  void Type(const std::string& text) const;
+  /// Sends named keys (Enter, BSpace, Left, C-u, ...).
+  void Keys(const std::string& keys) const;
+  /// Pastes `text` as a terminal does, bracketed when the program asked for it.
+  void Paste(const std::string& text) const;
+  /// Writes `bytes` to the program as they are, as a terminal would send them.
+  void Send(const std::string& bytes) const;
+  /// The visible screen, each row without its trailing blanks (the space after a prompt included).
+  std::string Screen() const;
+  /// Waits until the screen shows `text`; on failure, says what the screen showed.
+  testing::AssertionResult WaitFor(const std::string& text) const;
+  /// Waits until the screen holds `line` as a whole row.
+  testing::AssertionResult WaitForRow(const std::string& line) const {
+    return WaitFor("\n" + line + "\n");
+  }
+  /// Waits until `check` holds for the screen; on failure, says what it showed.
+  testing::AssertionResult WaitForScreen(const std::function<bool(const std::string&)>& check,
+                                         const std::string& what) const;
+  /// The process ids in the window's session whose command line holds `pattern`.
+  std::vector<pid_t> Processes(const std::string& pattern) const;
+
+ private:
+  TempDir dir_;
+};
+
+/// A person's pause between keys, longer than the editor's burst gap: the input timing a test
+/// means, not a wait for a state.
+void PauseAsAPersonWould(int milliseconds = 300);

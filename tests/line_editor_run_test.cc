@@ -7,75 +7,33 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
+#include <sstream>
 
 #include "harness.h"
 
 namespace {
 
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+// `text` (ASCII and wide Chinese characters) as a terminal `columns` wide shows it, each row
+// without its trailing blanks, as capture-pane gives it.
+std::string Wrapped(const std::string& text, int columns) {
+  std::string out;
+  std::string row;
+  int used = 0;
+  for (size_t i = 0; i < text.size();) {
+    const bool wide = static_cast<unsigned char>(text[i]) >= 0x80;
+    const size_t size = wide ? 3 : 1;
+    if (used + (wide ? 2 : 1) > columns) {
+      out += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+      row.clear();
+      used = 0;
+    }
+    row += text.substr(i, size);
+    used += wide ? 2 : 1;
+    i += size;
   }
-  return out + "'";
+  return out + row.substr(0, row.find_last_not_of(' ') + 1);
 }
-
-// A tmux server of its own, with one window running `command`, which has shown `ready`.
-class Tmux {
- public:
-  Tmux(const std::string& command, int columns, int rows, const std::string& ready) {
-    // tmux 3.3a's server now and then exits as an interactive program starts in a new session;
-    // a session that never gets ready is started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Run("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-          " " + Quoted(command));
-      if (WaitFor(ready)) {
-        return;
-      }
-      Run("kill-server 2>/dev/null || true");
-    }
-    ADD_FAILURE() << "tmux did not start: " << command;
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-  ~Tmux() { Run("kill-server 2>/dev/null || true"); }
-
-  std::string Run(const std::string& args) const {
-    return Sh("tmux -u -S " + Quoted(dir_ / "socket") + " " + args);
-  }
-  /// Sends text as typed, character by character.
-  void Type(const std::string& text) const { Run("send-keys -t main -l -- " + Quoted(text)); }
-  /// Sends named keys (Enter, BSpace, Left, C-u, ...).
-  void Keys(const std::string& keys) const { Run("send-keys -t main " + keys); }
-  /// Pastes `text` as a terminal does, bracketed when the program asked for it.
-  void Paste(const std::string& text) const {
-    WriteFile(dir_ / "paste", text);
-    Run("load-buffer " + Quoted(dir_ / "paste") + " && tmux -S " + Quoted(dir_ / "socket") +
-        " paste-buffer -p -r -t main");
-  }
-  /// The visible screen, each row without its trailing blanks.
-  std::string Screen() const { return Run("capture-pane -p -t main 2>/dev/null || true"); }
-  // (tmux leaves out the blanks at the end of each row, the space after a prompt included.)
-  /// Waits until the screen shows `text`; false after ten seconds without it.
-  bool WaitFor(const std::string& text) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Screen().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  /// Waits until the screen holds `line` as a whole row.
-  bool WaitForRow(const std::string& line) const { return WaitFor("\n" + line + "\n"); }
-
- private:
-  TempDir dir_;
-};
 
 // The program in tmux, started from an interactive shell (with job control, as a person's is) that
 // notes the terminal's modes before and after it and its exit status; git is a stand-in that keeps
@@ -109,9 +67,7 @@ class LineEditorRun : public testing::Test {
     return std::atoi(screen.c_str() + screen.find("\nstatus=") + 8);
   }
   void ExpectModesRestored() const {
-    for (int i = 0; i < 100 && ReadFile(dir_ / "after").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(Eventually([&] { return !ReadFile(dir_ / "after").empty(); }));
     EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
   }
   std::string Message() const { return ReadFile(git_.dir() + "/message"); }
@@ -197,15 +153,14 @@ TEST_F(LineEditorRun, AWrappedAnswerRedrawsRightAfterEditsAndResizes) {
   for (int columns : {30, 70, 40}) {
     SCOPED_TRACE(columns);
     tmux_->Run("resize-window -t main -x " + std::to_string(columns));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string screen = tmux_->Screen();
-    // The prompt shows once, the answer whole right after it.
-    EXPECT_EQ(screen.find("说明本次"), screen.rfind("说明本次")) << screen;
-    std::string shown = screen.substr(screen.find("(必填):", screen.find("说明本次")) + 9);
-    shown = shown.substr(0, shown.find("\n\n"));
-    std::erase(shown, '\n');
-    std::erase(shown, ' ');
-    EXPECT_EQ(shown, long_scope) << screen;
+    // The prompt shows once, with the answer right after it, wrapped at the new width.
+    const std::string rows = Wrapped("说明本次提交的影响范围(必填): " + long_scope, columns);
+    EXPECT_TRUE(tmux_->WaitForScreen(
+        [&](const std::string& screen) {
+          return screen.find("\n" + rows + "\n") != std::string::npos &&
+                 screen.find("说明本次") == screen.rfind("说明本次");
+        },
+        rows));
   }
   // An insertion in the middle of the first row shifts everything after it.
   tmux_->Keys("Home");
@@ -232,15 +187,25 @@ TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
   tmux_->Paste(big);
   std::string want = big.substr(0, big.size() - 1);
   std::replace(want.begin(), want.end(), '\n', ' ');
+  // Enter right after a paste would still be part of its burst: a person looks first.
+  ASSERT_TRUE(tmux_->WaitForScreen(
+      [](std::string screen) {
+        std::erase(screen, '\n');
+        return screen.ends_with("粘贴的一行 pasted line");
+      },
+      "the paste's end"));
+  PauseAsAPersonWould();
   tmux_->Keys("Enter");
   ASSERT_TRUE(tmux_->WaitFor("对本次提交进行完整描述(选填):"));
   tmux_->Paste("line one\r\nline two\rline three\n\tand\x07 a bell");
+  ASSERT_TRUE(tmux_->WaitFor("a bell"));
+  PauseAsAPersonWould();
   tmux_->Keys("Enter");
   ASSERT_TRUE(tmux_->WaitFor("迁移的方法进行描述(选填):"));
   tmux_->Keys("Enter Enter");
   EXPECT_EQ(Status(), 0);
   EXPECT_TRUE(Message() ==
-              "fix(paste): " + want + "\n\nline one line two line three and a bell\n\n");
+              "fix(paste): " + want + "\n\nline one line two line three  and a bell\n\n");
   ExpectModesRestored();
 }
 

@@ -10,7 +10,10 @@ stage=$(mktemp -d /tmp/tijiao-install-XXXXXX)
 trap 'rm -rf "$stage" ${zdot:-}' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >/dev/null
+# make install builds only what it installs, in a tree of its own here.
+root=$stage/root
+make -s -C "$source_dir" install BUILD_DIR="$stage/build" DESTDIR="$root" PREFIX=/usr >/dev/null
+[ ! -e "$stage/build/tests/tijiao_tests" ] || fail "make install built the tests"
 want="usr/bin/git-tijiao
 usr/share/bash-completion/completions/git-tijiao
 usr/share/doc/git-tijiao/README.md
@@ -20,15 +23,15 @@ usr/share/fish/vendor_completions.d/git-tijiao.fish
 usr/share/fish/vendor_conf.d/git-tijiao-git.fish
 usr/share/man/man1/git-tijiao.1.gz
 usr/share/zsh/site-functions/_git-tijiao"
-got=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort)
+got=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v created-directories | sort)
 [ "$got" = "$want" ] || fail "installed files:"$'\n'"$got"
-about=$("$stage/usr/bin/git-tijiao" -author </dev/null) || fail "installed program does not run"
+about=$("$root/usr/bin/git-tijiao" -author </dev/null) || fail "installed program does not run"
 [[ $about == "welcome to our website "* ]] || fail "installed program printed: $about"
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
-  "$stage/usr/share/man/man1/git-tijiao.1.gz" 2>&1 >/dev/null)
+  "$root/usr/share/man/man1/git-tijiao.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-page=$(LC_ALL=C.UTF-8 man -l "$stage/usr/share/man/man1/git-tijiao.1.gz" 2>/dev/null)
+page=$(LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/git-tijiao.1.gz" 2>/dev/null)
 [[ $page == *"EXIT STATUS"* ]] || fail "man page does not render"
 
 complete_line() {  # the words of a command line, the last one being completed
@@ -38,7 +41,7 @@ complete_line() {  # the words of a command line, the last one being completed
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
     if [ "$1" = git ]; then __git_wrap__git_main; else _git_tijiao; fi
     printf "%s\n" "${COMPREPLY[@]}"' \
-    "$stage/usr/share/bash-completion/completions/git-tijiao" "$@"
+    "$root/usr/share/bash-completion/completions/git-tijiao" "$@"
 }
 [ "$(complete_line git-tijiao -am)" = "-amend" ] || fail "git-tijiao -am: $(complete_line git-tijiao -am)"
 [ "$(complete_line git-tijiao -S --au)" = "--author" ] || fail "git-tijiao -S --au"
@@ -53,7 +56,7 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
   zdot=$(mktemp -d /tmp/tijiao-zsh-XXXXXX)
   mkdir -p "$zdot"
   printf 'fpath=(%s $fpath)\nautoload -U compinit && compinit -u -D\nPS1="%%%% "\n' \
-    "$stage/usr/share/zsh/site-functions" >"$zdot/.zshrc"
+    "$root/usr/share/zsh/site-functions" >"$zdot/.zshrc"
   # A private tmux server. tmux 3.3a's server now and then exits as an interactive shell starts in
   # a new session, so a session that never shows its prompt is started again.
   t() { tmux -u -S "$zdot/socket" "$@"; }
@@ -61,7 +64,7 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
     local attempt _ shown=""
     for attempt in 1 2 3; do
       t new-session -d -s main -x 120 -y 20 \
-        "env -i HOME=$zdot ZDOTDIR=$zdot TERM=xterm LANG=C.UTF-8 PATH=$stage/usr/bin:/usr/bin:/bin zsh -i"
+        "env -i HOME=$zdot ZDOTDIR=$zdot TERM=xterm LANG=C.UTF-8 PATH=$root/usr/bin:/usr/bin:/bin zsh -i"
       for _ in $(seq 50); do
         t capture-pane -p -t main 2>/dev/null | grep -q '^%' && break
         sleep 0.1
@@ -87,7 +90,7 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
 fi
 if command -v fish >/dev/null; then
   fish_complete() {
-    PATH=$stage/usr/bin:$PATH HOME=$stage XDG_DATA_DIRS=$stage/usr/share fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
+    PATH=$root/usr/bin:$PATH HOME=$root XDG_DATA_DIRS=$root/usr/share fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
   }
   [ "$(fish_complete 'git-tijiao -')" = "-S -amend -author -help " ] ||
     fail "fish, git-tijiao -: $(fish_complete 'git-tijiao -')"
@@ -98,9 +101,10 @@ if command -v fish >/dev/null; then
   [[ "$(fish_complete 'git tijiao -S x -')" != *-amend* ]] || fail "fish completed git tijiao after the options"
 fi
 
-make -s -C "$source_dir" uninstall DESTDIR="$stage" PREFIX=/usr >/dev/null
-left=$(cd "$stage" && find . -type f)
-[ -z "$left" ] || fail "left after uninstall: $left"
+make -s -C "$source_dir" uninstall DESTDIR="$root" PREFIX=/usr >/dev/null
+# Every directory install made goes too, and nothing that was there before.
+[ ! -e "$root" ] || fail "left after uninstall:"$'\n'"$(find "$root")"
+[ -d "$stage" ] || fail "uninstall removed more than install made"
 
 make -s -C "$source_dir" package PACKAGE_DIR="$stage/package" >/dev/null
 deb=$(ls "$stage"/package/package/*.deb)
