@@ -87,7 +87,7 @@ sanitize:
 # dynamically linked program to watch its allocations.
 MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
 	--errors-for-leak-kinds=definite,indirect --vgdb=no
-MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable|SlowHook|GitStart|LiveOutput|LineEditorRun
+MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable|SlowHook|GitStart|LiveOutput|LineEditorRun|LineEditorJobControl|GitTijiao
 # These need the program's own name or an empty argument vector, which a wrapper cannot pass on.
 # (Runs with closed standard descriptors are left out too: valgrind takes those numbers itself.)
 MEMCHECK_SKIP = HelpShows|RejectedCommandLine|EmptyArgumentVector

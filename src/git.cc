@@ -211,6 +211,9 @@ CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
     return outcome;
   }
   outcome.committed = WEXITSTATUS(run.wait_status) == 0;
+  if (outcome.committed) {
+    signals.IgnoreEndingSignalsAfter();
+  }
   WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
   WriteOut("\n");
   return outcome;

@@ -84,7 +84,12 @@ SignalScope::SignalScope(std::initializer_list<int> signals, bool keep_ignored) 
 SignalScope::~SignalScope() {
   watched_pid = 0;
   for (int i = 0; i < count_; ++i) {
-    sigaction(saved_[i].sig, &saved_[i].action, nullptr);
+    struct sigaction& action = saved_[i].action;
+    if (ignore_ending_after_ && IsEnding(saved_[i].sig)) {
+      action.sa_handler = SIG_IGN;
+      action.sa_flags = 0;
+    }
+    sigaction(saved_[i].sig, &action, nullptr);
   }
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
 }

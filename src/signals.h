@@ -35,6 +35,11 @@ class SignalScope {
   /// Passes every ending signal caught from now on on to `pid`; 0 stops it.
   void Watch(pid_t pid);
 
+  /// The run's outcome is settled (git committed): from the end of the scope to the program's
+  /// exit, which follows at once, the ending signals are ignored, so none can end the program by
+  /// a signal that says nothing was committed.
+  void IgnoreEndingSignalsAfter() { ignore_ending_after_ = true; }
+
   /// Stops the whole process group by `sig` (SIGTSTP or SIGTTIN), as the terminal would, and
   /// returns once this process is continued; at once where the signal cannot stop it (it is
   /// ignored, or the group is orphaned). True when it stopped and SIGCONT, which this scope must
@@ -51,6 +56,7 @@ class SignalScope {
   };
   Saved saved_[8] = {};
   int count_ = 0;
+  bool ignore_ending_after_ = false;
 };
 
 /// True when `sig` is ignored now.

@@ -143,6 +143,58 @@ TEST_F(SlowHook, AReaderThatGoesAwayWhileGitRunsLeavesTheCommitAndStatusZero) {
 
 // Whatever the program inherited, git starts with every signal at its default action and none
 // blocked, the C library's internal signals (32 and 33) included.
+// From the last answer to git's start (the message laid out, the file made and written, git
+// looked for along a long PATH) and while git runs, a signal at any moment leaves no file behind,
+// and a run that ends by it committed nothing.
+TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
+  // Once it has begun, this git commits whatever comes, as a real one does once its ref moved.
+  FakeGit git(
+      "trap '' INT TERM HUP\nfor last; do :; done\n"
+      "test -s \"$last\" && touch \"$MARKS/committed-$RUN\"\n");
+  TempDir tmp;
+  TempDir marks;
+  std::string path_list;
+  for (int i = 0; i < 3000; ++i) {
+    path_list += "/nonexistent/" + std::to_string(i) + ":";
+  }
+  path_list += git.path_list();
+  const std::string answers = "1\nscope\nsubject\n" + std::string(4 << 20, 'b') + "\n\n\n";
+  TempDir scratch;
+  WriteFile(scratch / "input", answers);
+  // How long a whole run takes, so the signals fall across all of it.
+  const auto started = Clock::now();
+  {
+    Invocation call;
+    call.stdin_path = scratch / "input";
+    call.env = {{"TMPDIR", tmp.path()}, {"PATH", path_list}, {"MARKS", marks.path()},
+                {"RUN", "first"}};
+    ASSERT_EQ(RunProgram(call).exit_code, 0);
+  }
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  srand(17);
+  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int run = 0; run < 200; ++run) {
+    const int sig = kSignals[run % 3];
+    SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
+    Invocation call;
+    call.input = answers;
+    call.env = {{"TMPDIR", tmp.path()}, {"PATH", path_list}, {"MARKS", marks.path()},
+                {"RUN", std::to_string(run)}};
+    Background program(call);
+    std::this_thread::sleep_for(std::chrono::microseconds(rand() % (span.count() + 1)));
+    kill(program.pid, sig);
+    const int status = program.Wait();
+    EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
+    const bool committed = access((marks / ("committed-" + std::to_string(run))).c_str(), F_OK) == 0;
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_FALSE(committed);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && committed) << status;
+    }
+  }
+}
+
 TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
   FakeGit git("grep -E '^Sig(Blk|Ign)' /proc/$$/status\n");
   Invocation call;
