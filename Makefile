@@ -87,7 +87,8 @@ sanitize:
 # dynamically linked program to watch its allocations.
 MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
 	--errors-for-leak-kinds=definite,indirect --vgdb=no
-MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable|SlowHook|GitStart|LiveOutput|LineEditorRun|LineEditorJobControl|GitTijiao
+MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable|SlowHook|GitStart|LiveOutput|LineEditorRun|GitTijiao
+# Job control stays out: valgrind catches every signal itself, so SIGTSTP and SIGTTIN never stop it.
 # These need the program's own name or an empty argument vector, which a wrapper cannot pass on.
 # (Runs with closed standard descriptors are left out too: valgrind takes those numbers itself.)
 MEMCHECK_SKIP = HelpShows|RejectedCommandLine|EmptyArgumentVector

@@ -1,6 +1,8 @@
-// The line editor's keys: any bytes a terminal may send, cut into reads anywhere, leave an answer
+// The line editor's keys: any bytes a terminal may send, cut into reads anywhere, with the terminal
+// falling quiet between some of them (which ends a paste's burst), leave an answer
 // without a control character, a cursor on a character boundary inside it, and a layout that,
 // relaid out only from each edit, matches one made afresh.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(!final || used == pending.size());  // at the end, every byte is some key
     pending.erase(0, used);
+    // A read whose last byte has the top bit set stands for a pause after it, as the editor makes
+    // one when nothing is pending.
+    if (pending.empty() && at < bytes.size() &&
+        (static_cast<unsigned char>(bytes[std::min(at + cut, bytes.size()) - 1]) & 0x80) != 0) {
+      decoder.Pause();
+    }
   }
   // No control character in the answer; malformed bytes may stay, as they came.
   for (std::string_view rest = buffer.answer(); !rest.empty();) {

@@ -137,26 +137,34 @@ int Fail(const Error& error) {
   return kExitNotCommitted;
 }
 
-int CommitFlow(const Options& options) {
+// Asks the six questions; false when one of the required ones got no answer.
+bool AskAll(InputReader& in, Commit* commit) {
+  commit->Type = InputType(in);
+  if (commit->Type == nullptr) {
+    return false;
+  }
+  commit->Scope = InputScope(in);
+  if (!commit->Scope) {
+    return false;
+  }
+  commit->Subject = InputSubject(in);
+  if (!commit->Subject) {
+    return false;
+  }
+  commit->Body = InputBody(in);
+  commit->BreakingChange = InputBreakingChange(in);
+  commit->Closes = InputCloses(in);
+  return true;
+}
+
+int CommitFlow(InputReader& in, const Options& options) {
   Commit commit;
-  commit.Type = InputType();
-  if (commit.Type == nullptr) {
-    return Fail(InputEndedError());
-  }
-  commit.Scope = InputScope();
-  if (!commit.Scope) {
-    return Fail(InputEndedError());
-  }
-  commit.Subject = InputSubject();
-  if (!commit.Subject) {
-    return Fail(InputEndedError());
-  }
-  commit.Body = InputBody();
-  commit.BreakingChange = InputBreakingChange();
-  commit.Closes = InputCloses();
-  // A terminal that went away, or a signal, during an optional question commits nothing.
-  if (Input().ending() != 0) {
-    return Fail(InputEndedError());
+  const bool answered = AskAll(in, &commit);
+  // The terminal is the user's again before any message, and before git and its hooks run.
+  in.Release();
+  // A terminal that went away, or a signal, during any question commits nothing.
+  if (!answered || in.ending() != 0) {
+    return Fail(InputEndedError(in));
   }
   // The message refers to the answers, so the record lives until git has run.
   const CommitOutcome outcome = GitCommit(GenerateCommit(commit), options.amend, options.S);
@@ -192,5 +200,5 @@ int Run(int argc, const char* const* argv) {
     Author();
     return kExitOk;
   }
-  return CommitFlow(line.options);
+  return CommitFlow(Input(), line.options);
 }

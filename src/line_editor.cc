@@ -420,8 +420,6 @@ bool UseLineEditor() {
   return isatty(0) == 1 && isatty(1) == 1 && (term == nullptr || strcmp(term, "dumb") != 0);
 }
 
-namespace {
-
 // The terminal the editor works on: raw mode, with the terminal's signal keys read as keys, so that
 // the editor restores the terminal before anything is stopped or ended by them; bracketed paste;
 // and where the program stands (foreground, background, or the terminal gone). SIGTTOU is blocked
@@ -479,6 +477,23 @@ class RawTerminal {
     return true;
   }
 
+  /// Writes `text` as the terminal shows it outside raw mode: a line feed also returns the
+  /// carriage.
+  void WriteText(std::string_view text) const {
+    if (!raw_) {
+      WriteAll(out_fd_, text);
+      return;
+    }
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') {
+        out += '\r';
+      }
+      out += c;
+    }
+    WriteAll(out_fd_, out);
+  }
+
   /// True while the program is in the foreground and the terminal is still in its raw mode: no
   /// one else has had it since.
   bool Untouched() const {
@@ -509,6 +524,8 @@ class RawTerminal {
   bool saved_ok_ = false;
   bool raw_ = false;
 };
+
+namespace {
 
 size_t TerminalColumns(int fd) {
   winsize size = {};
@@ -624,30 +641,54 @@ class Screen {
 
 }  // namespace
 
-EditEnd EditLine(int in_fd, int out_fd, std::string_view lead, std::string_view prompt,
-                 std::string* pending, std::string* answer, int* detail) {
-  SignalScope signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT},
-                      /*keep_ignored=*/true);
-  const SignalBlock no_stop_on_output(SIGTTOU);
-  RawTerminal terminal(in_fd, out_fd);
+TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      signals_({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT},
+               /*keep_ignored=*/true),
+      no_stop_on_output_(SIGTTOU),
+      terminal_(std::make_unique<RawTerminal>(in_fd, out_fd)) {}
+
+TerminalDialogue::~TerminalDialogue() { Release(); }
+
+int TerminalDialogue::Release() {
+  terminal_->Leave();
+  signals_.LetIn();
+  const unsigned late = signals_.Take();
+  for (int sig : kEndingSignals) {
+    if ((late & (1u << sig)) != 0) {
+      return sig;
+    }
+  }
+  return 0;
+}
+
+EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
+                               std::string* pending, std::string* answer, int* detail) {
+  SignalScope& signals = signals_;
+  RawTerminal& terminal = *terminal_;
+  const int out_fd = out_fd_;
+  const int in_fd = in_fd_;
   LineBuffer buffer(prompt);
   KeyDecoder decoder(terminal.signal_keys());
   Screen screen(out_fd, TerminalColumns(out_fd));
-  bool shown = false;     // the lead and the prompt have been written once
-  bool active = false;    // in the foreground, in raw mode, with the question drawn
-  bool finished = true;   // the cursor stands below what was drawn, on a fresh row
-  bool final = false;     // the terminal fell quiet: take a key's beginning as it is
+  bool shown = false;       // the lead and the prompt have been written once
+  bool active = false;      // in the foreground, in raw mode, with the question drawn
+  bool finished = true;     // the cursor stands below what was drawn, on a fresh row
+  bool final = false;       // the terminal fell quiet: take a key's beginning as it is
   bool retry_soon = false;  // in the background where stopping is not possible: look again soon
 
-  // Every way out: the answer's rows ended as Enter's echo would end them, the terminal restored,
-  // and a signal that came meanwhile taking the place of what would have been returned.
+  // Every way out: the answer's rows ended as Enter's echo would end them, and a signal that came
+  // meanwhile taking the place of what would have been returned. Raw mode stays for the next
+  // question; Release ends it.
   auto end_with = [&](EditEnd end, int signal_to_group = 0) {
     if (active) {
       screen.Finish();
     }
-    terminal.Leave();
     if (signal_to_group != 0) {
-      // What the terminal itself would have done for the key: the whole group gets the signal.
+      // What the terminal itself would have done for the key, once it is restored: the whole
+      // group gets the signal.
+      terminal.Leave();
       kill(0, signal_to_group);
       *detail = signal_to_group;
     }
@@ -711,7 +752,7 @@ EditEnd EditLine(int in_fd, int out_fd, std::string_view lead, std::string_view 
             if (!terminal.usable()) {
               return EditEnd::kUnavailable;
             }
-            WriteAll(out_fd, lead);  // before raw mode, which leaves line feeds as they are
+            terminal.WriteText(lead);
           }
           if (!terminal.Enter()) {
             *detail = errno;

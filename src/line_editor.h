@@ -3,14 +3,17 @@
 // zero-width characters included, over as many rows as it takes.
 //
 // Three plain parts, each testable alone: KeyDecoder turns the terminal's bytes into keys,
-// LineBuffer edits the text, Layout says where each character falls on the screen. EditLine puts
-// them to work on a real terminal.
+// LineBuffer edits the text, Layout says where each character falls on the screen.
+// TerminalDialogue puts them to work on a real terminal.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "signals.h"
 
 /// The columns a terminal gives a character: 2 for wide and full-width ones, 0 for combining
 /// marks and format characters, 1 otherwise. A malformed byte (kInvalidRune) takes 1.
@@ -155,7 +158,7 @@ class Layout {
 /// both terminals and TERM is not "dumb".
 bool UseLineEditor();
 
-/// How EditLine ended.
+/// How reading an answer with the line editor ended.
 enum class EditEnd {
   kEnter,        // the answer is complete
   kEndOfInput,   // Ctrl-D on an empty answer
@@ -165,13 +168,37 @@ enum class EditEnd {
   kUnavailable,  // the terminal's modes cannot be read, so no raw mode; nothing was shown or read
 };
 
-/// Shows `lead` and then `prompt` on terminal `out_fd` and reads one answer from terminal `in_fd`
-/// with the line editor, in raw mode with bracketed paste on; the terminal's modes are restored
-/// before it returns. `pending` holds bytes already read and gets those read beyond the answer.
-/// Nothing is shown or read while the program is in the background: it stops, as a reader of the
-/// terminal in the background does, until it is brought to the foreground. The terminal's suspend
-/// key (and SIGTSTP) restores the terminal and stops the program's process group; whenever the
-/// program is continued, it takes the terminal again and draws the prompt and the answer so far.
-/// An ending signal, or the interrupt or quit key, restores the terminal and hands the signal back.
-EditEnd EditLine(int in_fd, int out_fd, std::string_view lead, std::string_view prompt,
-                 std::string* pending, std::string* answer, int* detail);
+class RawTerminal;
+
+/// The terminal for a dialogue of several answers read with the line editor. It is in raw mode
+/// from the first answer until Release, so that keys typed ahead between two questions are neither
+/// echoed by the terminal nor lost, and it catches the editor's signals all that time, so that one
+/// that comes between two questions still finds the terminal to restore. Nothing is shown or read
+/// while the program is in the background: it stops, as a reader of the terminal there does,
+/// until it is brought to the foreground. Only one exists at a time.
+class TerminalDialogue {
+ public:
+  TerminalDialogue(int in_fd, int out_fd);
+  TerminalDialogue(const TerminalDialogue&) = delete;
+  TerminalDialogue& operator=(const TerminalDialogue&) = delete;
+  ~TerminalDialogue();
+
+  /// Shows `lead` and then `prompt` and reads one answer with the line editor, with bracketed
+  /// paste on. `pending` holds bytes already read and gets those read beyond the answer. The
+  /// terminal's suspend key (and SIGTSTP) restores the terminal and stops the program's process
+  /// group; whenever the program is continued, it takes the terminal again and draws the prompt
+  /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
+  EditEnd Read(std::string_view lead, std::string_view prompt, std::string* pending,
+               std::string* answer, int* detail);
+
+  /// Gives the terminal back as it was found. Returns an ending signal that came since the last
+  /// answer, or 0.
+  int Release();
+
+ private:
+  int in_fd_;
+  int out_fd_;
+  SignalScope signals_;
+  SignalBlock no_stop_on_output_;
+  std::unique_ptr<RawTerminal> terminal_;
+};

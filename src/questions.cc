@@ -96,6 +96,20 @@ std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt)
 
 }  // namespace
 
+InputReader::InputReader(int fd, bool line_editor) : fd_(fd), line_editor_(line_editor) {}
+
+InputReader::~InputReader() = default;
+
+void InputReader::Release() {
+  if (terminal_) {
+    const int late = terminal_->Release();
+    terminal_.reset();
+    if (late != 0 && ending_ == 0) {
+      ending_ = late;
+    }
+  }
+}
+
 InputReader::End InputReader::ReadLine(std::string* line) {
   line->clear();
   error_ = 0;
@@ -144,7 +158,10 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
     start_ = 0;
     error_ = 0;
     int detail = 0;
-    switch (EditLine(fd_, 1, lead, prompt, &ahead_, line, &detail)) {
+    if (!terminal_) {
+      terminal_ = std::make_unique<TerminalDialogue>(fd_, 1);
+    }
+    switch (terminal_->Read(lead, prompt, &ahead_, line, &detail)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;
@@ -163,7 +180,10 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
         error_ = detail;
         return End::kReadError;
       case EditEnd::kUnavailable:
-        break;  // the terminal cannot do raw mode: read it as a pipe
+        // The terminal cannot do raw mode: read it as a pipe, from now on.
+        terminal_.reset();
+        line_editor_ = false;
+        break;
     }
   }
   WriteOut(lead);

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "error.h"
+
+class TerminalDialogue;
 
 /// One commit type: the keyword that starts the message header and its description in the list.
 struct CommitType {
@@ -32,7 +35,8 @@ class InputReader {
 
   /// Reads `fd`; with `line_editor` set (a terminal on both sides), answers are edited on the
   /// terminal with the line editor.
-  explicit InputReader(int fd, bool line_editor = false) : fd_(fd), line_editor_(line_editor) {}
+  explicit InputReader(int fd, bool line_editor = false);
+  ~InputReader();
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -57,6 +61,10 @@ class InputReader {
   /// 0 while the dialogue may go on.
   int ending() const { return ending_; }
 
+  /// Ends the dialogue: a terminal the line editor had is given back as it was found, before any
+  /// message or git. A signal that came since the last answer becomes the ending.
+  void Release();
+
  private:
   int fd_;
   int error_ = 0;
@@ -65,6 +73,7 @@ class InputReader {
   bool widened_ = false;  // a long line has been met, and a pipe behind fd_ widened
   bool line_editor_;
   int ending_ = 0;
+  std::unique_ptr<TerminalDialogue> terminal_;  // from the first answer read with the editor
 };
 
 /// The one reader over standard input, made on the first call; the entry calls it first of all.

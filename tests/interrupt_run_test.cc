@@ -293,7 +293,7 @@ TEST(LiveOutput, AHooksFirstLineShowsBeforeGitEnds) {
   TerminalSession session(call);
   ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
   session.Type(kAnswers);
-  ASSERT_TRUE(session.WaitFor("\r\nchecking the tree"));
+  ASSERT_TRUE(session.WaitFor("checking the tree"));
   EXPECT_TRUE(session.Running());
   WriteFile(go, "");
   ASSERT_TRUE(session.WaitFor("[main (root-commit) "));

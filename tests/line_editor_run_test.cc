@@ -184,6 +184,7 @@ TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
   while (big.size() < (1u << 20)) {
     big += "粘贴的一行 pasted line\n";
   }
+  big += "最后 the end\n";
   tmux_->Paste(big);
   std::string want = big.substr(0, big.size() - 1);
   std::replace(want.begin(), want.end(), '\n', ' ');
@@ -191,7 +192,7 @@ TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
   ASSERT_TRUE(tmux_->WaitForScreen(
       [](std::string screen) {
         std::erase(screen, '\n');
-        return screen.ends_with("粘贴的一行 pasted line");
+        return screen.ends_with("最后 the end");
       },
       "the paste's end"));
   PauseAsAPersonWould();

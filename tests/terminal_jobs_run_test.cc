@@ -124,7 +124,11 @@ class GitTijiao : public testing::Test {
 
 const std::string kScopePrompt = "说明本次提交的影响范围(必填): ";
 
-TEST_F(GitTijiao, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
+// Stops and continues. (Not run under valgrind, which catches every signal itself and so is never
+// stopped by SIGTSTP or SIGTTIN.)
+using JobControl = GitTijiao;
+
+TEST_F(JobControl, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
   StartDialogue();
   tmux_->Keys("3 Enter");
   tmux_->Type("范围");
@@ -146,7 +150,7 @@ TEST_F(GitTijiao, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
   FinishAndExpect("docs(" + typed + "): subject");
 }
 
-TEST_F(GitTijiao, BgLeavesItStoppedUntilFg) {
+TEST_F(JobControl, BgLeavesItStoppedUntilFg) {
   StartDialogue();
   tmux_->Keys("1 Enter");
   tmux_->Type("abc");
@@ -166,7 +170,7 @@ TEST_F(GitTijiao, BgLeavesItStoppedUntilFg) {
   FinishAndExpect("feat(abXc): subject");
 }
 
-TEST_F(GitTijiao, StartedInTheBackgroundItWaitsForFgBeforeShowingAnything) {
+TEST_F(JobControl, StartedInTheBackgroundItWaitsForFgBeforeShowingAnything) {
   StartShell();
   Shell("git tijiao & ");
   std::vector<pid_t> pids;
@@ -189,7 +193,7 @@ TEST_F(GitTijiao, StartedInTheBackgroundItWaitsForFgBeforeShowingAnything) {
 // Stopped and continued from elsewhere: started as git-tijiao, the shell takes the terminal back
 // and resets its modes meanwhile; started as git tijiao, the shell never notices. Either way the
 // editor is in raw mode again, with the question drawn, before it takes a key.
-TEST_F(GitTijiao, SigstopAndSigcontFromElsewhereThenFg) {
+TEST_F(JobControl, SigstopAndSigcontFromElsewhereThenFg) {
   for (const std::string command : {"git-tijiao", "git tijiao"}) {
     SCOPED_TRACE(command);
     unlink((dir_ / "status").c_str());
@@ -220,7 +224,7 @@ TEST_F(GitTijiao, SigstopAndSigcontFromElsewhereThenFg) {
   }
 }
 
-TEST_F(GitTijiao, CtrlZWhileAHookRunsStopsBothAndFgGoesOn) {
+TEST_F(JobControl, CtrlZWhileAHookRunsStopsBothAndFgGoesOn) {
   WriteFile(marks_ / "hold", "");
   StartDialogue();
   tmux_->Keys("1 Enter");
