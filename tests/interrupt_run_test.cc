@@ -196,7 +196,11 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
 }
 
 TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
-  FakeGit git("grep -E '^Sig(Blk|Ign)' /proc/$$/status\n");
+  // Read with builtins alone: the shell blocks every signal around a fork of its own, so a
+  // command run to read its status could see that mask instead of the one it started with.
+  FakeGit git(
+      "while read -r name value; do case $name in SigBlk:|SigIgn:) printf '%s\\t%s\\n' "
+      "\"$name\" \"$value\";; esac; done < /proc/$$/status\n");
   Invocation call;
   call.input = kAnswers;
   call.env = {{"PATH", git.path_list()}};
