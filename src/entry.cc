@@ -181,7 +181,7 @@ int CommitFlow(InputReader& in, const Options& options) {
 
 }  // namespace
 
-int Run(int argc, const char* const* argv) {
+int Run(int argc, const char* const* argv, InputReader& in) {
   // An empty argument vector has no name to show; use the installed one.
   const std::string_view program = argc > 0 ? argv[0] : kDefaultProgramName;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
@@ -200,5 +200,5 @@ int Run(int argc, const char* const* argv) {
     Author();
     return kExitOk;
   }
-  return CommitFlow(Input(), line.options);
+  return CommitFlow(in, line.options);
 }

@@ -35,5 +35,8 @@ std::string UsageText(std::string_view program);
 /// Prints the six lines about the software on standard output.
 void Author();
 
-/// Runs the program for the given argument vector and returns its exit status.
-int Run(int argc, const char* const* argv);
+class InputReader;
+
+/// Runs the program for the given argument vector, with `in` for the answers, and returns its exit
+/// status.
+int Run(int argc, const char* const* argv, InputReader& in);

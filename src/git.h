@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "error.h"
-#include "text.h"
+#include "output.h"
 
 /// How a commit attempt ended.
 struct CommitOutcome {

@@ -13,27 +13,12 @@
 #include <iterator>
 #include <optional>
 
-#include "process.h"
+#include "chars.h"
+#include "output.h"
 #include "signals.h"
 #include "text.h"
 
 namespace {
-
-struct Range {
-  char32_t lo;
-  char32_t hi;
-};
-
-#include "width_table.inc"
-
-bool InTable(const Range* begin, const Range* end, char32_t r) {
-  const Range* it =
-      std::upper_bound(begin, end, r, [](char32_t v, const Range& range) { return v < range.lo; });
-  return it != begin && r <= std::prev(it)->hi;
-}
-
-// C0 and C1 control characters and DEL: none of them is ever part of an answer typed here.
-bool IsControl(char32_t r) { return r < 0x20 || (r >= 0x7F && r <= 0x9F); }
 
 // The length of the run of text at the start of `in`: characters that are no control, and
 // malformed bytes, which are kept as they came. It stops before a character that may still be
@@ -55,16 +40,6 @@ size_t TextRun(std::string_view in, bool final) {
 }
 
 }  // namespace
-
-int DisplayWidth(char32_t r) {
-  if (r < 0x300 || r == kInvalidRune) {
-    return 1;  // the common case: no wide or zero-width character comes before U+0300
-  }
-  if (InTable(std::begin(kZeroWidth), std::end(kZeroWidth), r)) {
-    return 0;
-  }
-  return InTable(std::begin(kWide), std::end(kWide), r) ? 2 : 1;
-}
 
 int KeyDecoder::QuietLimit() const {
   switch (paste_) {

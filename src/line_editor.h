@@ -15,10 +15,6 @@
 
 #include "signals.h"
 
-/// The columns a terminal gives a character: 2 for wide and full-width ones, 0 for combining
-/// marks and format characters, 1 otherwise. A malformed byte (kInvalidRune) takes 1.
-int DisplayWidth(char32_t r);
-
 /// One key, decoded from what the terminal sent.
 struct Key {
   enum class Kind {

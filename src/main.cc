@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   // Before anything opens a file: a closed 0, 1 or 2 would otherwise be reused, and prompts could
   // end up in the message file.
   EnsureStandardDescriptors();
-  Input();
-  return Run(argc, argv);
+  // The one reader exists before the command line is read.
+  InputReader& in = Input();
+  return Run(argc, argv, in);
 }

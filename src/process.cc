@@ -78,48 +78,6 @@ void EnsureStandardDescriptors() {
   }
 }
 
-bool WritePieces(int fd, const PiecedText& text, int* reason) {
-  // One system call for the whole text, however many pieces it has.
-  std::vector<iovec> left;
-  left.reserve(text.pieces.size());
-  for (std::string_view piece : text.pieces) {
-    if (!piece.empty()) {
-      left.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
-    }
-  }
-  size_t first = 0;
-  while (first < left.size()) {
-    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-    const ssize_t n = writev(fd, &left[first], count);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      *reason = errno;
-      return false;
-    }
-    if (n == 0) {
-      *reason = 0;
-      return false;
-    }
-    // Skip what was written: whole pieces, then the front of a partly written one.
-    for (size_t done = static_cast<size_t>(n); done > 0;) {
-      iovec& piece = left[first];
-      const size_t step = std::min(done, piece.iov_len);
-      piece.iov_base = static_cast<char*>(piece.iov_base) + step;
-      piece.iov_len -= step;
-      done -= step;
-      first += piece.iov_len == 0;
-    }
-  }
-  return true;
-}
-
-void WriteAll(int fd, std::string_view data) {
-  int ignored = 0;
-  (void)WritePieces(fd, PiecedText{{data}}, &ignored);
-}
-
 std::string SystemReason(int err) { return LowerPlainLeadingWord(strerror(err)); }
 
 std::string SignalName(int sig) {

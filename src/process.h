@@ -1,5 +1,5 @@
-// Process-level helpers: the standard descriptors, unbuffered output, system error texts, and
-// starting a program with its output captured.
+// Processes: the standard descriptors, the system's error texts and signal names, and starting a
+// program with its output captured.
 #pragma once
 
 #include <signal.h>
@@ -12,22 +12,11 @@
 
 #include "error.h"
 #include "signals.h"
-#include "text.h"
+#include "output.h"
 
 /// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the program
 /// opens later can take one of those numbers.
 void EnsureStandardDescriptors();
-
-/// Writes all of `data` to descriptor `fd` at once, retrying after interrupts. Failures are
-/// ignored: nothing the program does depends on whether its output was seen.
-void WriteAll(int fd, std::string_view data);
-
-/// Writes all of `text` to `fd`, continuing after partial writes and interrupts. On failure sets
-/// `*reason` to the system's error number, or to 0 when the system wrote nothing.
-[[nodiscard]] bool WritePieces(int fd, const PiecedText& text, int* reason);
-
-/// Writes to standard output at once.
-inline void WriteOut(std::string_view data) { WriteAll(1, data); }
 
 /// The system's description of an error number, in lower case ("no such file or directory").
 std::string SystemReason(int err);

@@ -2,25 +2,16 @@
 // questions that fill a commit record.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "commit.h"
 #include "error.h"
 
 class TerminalDialogue;
-
-/// One commit type: the keyword that starts the message header and its description in the list.
-struct CommitType {
-  std::string_view Name;
-  std::string_view Description;
-};
-
-/// The eight commit types, in the order in which they are numbered from 1.
-extern const std::array<CommitType, 8> CommitTypes;
 
 /// A buffered line reader over a file descriptor. The end of the input is not remembered: the
 /// next read asks the descriptor again, so at a terminal the next question waits as usual.
@@ -76,8 +67,9 @@ class InputReader {
   std::unique_ptr<TerminalDialogue> terminal_;  // from the first answer read with the editor
 };
 
-/// The one reader over standard input, made on the first call; the entry calls it first of all.
-/// It edits answers with the line editor when standard input and output are a terminal.
+/// The one reader over standard input, made on the first call, which main makes before anything
+/// else and hands to the entry. It edits answers with the line editor when standard input and
+/// output are a terminal.
 InputReader& Input();
 
 /// Writes one line feed to standard output.
@@ -88,19 +80,19 @@ void NewLine();
 
 /// The chosen row of CommitTypes, by number or by keyword; nullptr when the input ended (or
 /// failed) with nothing read, since asking again could never be answered.
-const CommitType* InputType(InputReader& in = Input());
+const CommitType* InputType(InputReader& in);
 
 /// A non-empty scope; nothing when the input ended with nothing read.
-std::optional<std::string> InputScope(InputReader& in = Input());
+std::optional<std::string> InputScope(InputReader& in);
 
 /// A non-empty subject; nothing when the input ended with nothing read.
-std::optional<std::string> InputSubject(InputReader& in = Input());
+std::optional<std::string> InputSubject(InputReader& in);
 
 /// The optional answers, asked once each: nothing when the answer is empty.
-std::optional<std::string> InputBody(InputReader& in = Input());
-std::optional<std::string> InputBreakingChange(InputReader& in = Input());
-std::optional<std::string> InputCloses(InputReader& in = Input());
+std::optional<std::string> InputBody(InputReader& in);
+std::optional<std::string> InputBreakingChange(InputReader& in);
+std::optional<std::string> InputCloses(InputReader& in);
 
 /// Why a question got no answer from `in`: its input ended, reading it failed, or the run must
 /// end (the error then carries the signal to end by, if any).
-Error InputEndedError(const InputReader& in = Input());
+Error InputEndedError(const InputReader& in);

@@ -5,28 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "chars.h"
 
 namespace {
-
-TEST(DisplayWidth, FollowsEastAsianWidthAndTheZeroWidthCategories) {
-  static const struct {
-    char32_t r;
-    int want;
-  } kCases[] = {
-      {U'a', 1},    {U'中', 2},        {0x3000, 2},  // ideographic space
-      {0xFF21, 2},                                   // full-width A
-      {0x1F600, 2},                                  // an emoji
-      {0x0301, 0},                                   // combining acute accent
-      {0x200B, 0},  {0xFEFF, 0},                     // zero-width space, byte-order mark
-      {0x1161, 0},                                   // a Hangul medial vowel
-      {0x00AD, 1},                                   // the soft hyphen shows
-      {0x00E9, 1},  {kInvalidRune, 1},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(DisplayWidth(c.r), c.want) << std::hex << static_cast<uint32_t>(c.r);
-  }
-}
 
 // The keys in `bytes`, decoded as one read would deliver them, described one word each.
 std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {

@@ -2,74 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
 
 namespace {
-
-void Ignore(int) {}
-
-// A blocking pipe write that a signal interrupts returns what it wrote so far, so a reader that
-// lags behind and a stream of timer signals give many partial writes at arbitrary offsets.
-TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
-  const std::string big(3 << 20, 'x');
-  std::string numbered;
-  for (int i = 0; i < 100000; ++i) {
-    numbered += std::to_string(i) + ',';
-  }
-  const PiecedText text{{"head ", "", big, "|", numbered, "", big, " tail"}};
-
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string got;
-  std::thread reader([&] {
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-      got.append(buf, static_cast<size_t>(n));
-      if (got.size() % 8 == 0) {
-        usleep(10);
-      }
-    }
-  });
-
-  struct sigaction act = {};
-  struct sigaction old_act = {};
-  act.sa_handler = Ignore;  // no SA_RESTART: the write returns early
-  sigaction(SIGALRM, &act, &old_act);
-  itimerval every_ms = {{0, 1000}, {0, 1000}};
-  itimerval stop = {};
-  setitimer(ITIMER_REAL, &every_ms, nullptr);
-  int reason = -1;
-  const bool ok = WritePieces(fds[1], text, &reason);
-  setitimer(ITIMER_REAL, &stop, nullptr);
-  sigaction(SIGALRM, &old_act, nullptr);
-  close(fds[1]);
-  reader.join();
-  close(fds[0]);
-
-  EXPECT_TRUE(ok);
-  EXPECT_TRUE(got == text.Joined()) << "got " << got.size() << " bytes of " << text.size();
-}
-
-TEST(WritePieces, ReportsTheSystemsReason) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  struct sigaction act = {};
-  struct sigaction old_act = {};
-  act.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &act, &old_act);
-  int reason = 0;
-  EXPECT_FALSE(WritePieces(fds[1], PiecedText{{"a", "b"}}, &reason));
-  sigaction(SIGPIPE, &old_act, nullptr);
-  EXPECT_EQ(reason, EPIPE);
-  close(fds[1]);
-}
-
-}  // namespace
 
 TEST(SignalName, LowersOnlyAPlainLeadingWord) {
   static const struct {
@@ -88,3 +24,5 @@ TEST(SignalName, LowersOnlyAPlainLeadingWord) {
     EXPECT_EQ(SignalName(c.sig), c.want);
   }
 }
+
+}  // namespace

@@ -29,45 +29,6 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   }
 }
 
-TEST(DecodeRune, RejectsMalformedSequences) {
-  static const std::string_view kMalformed[] = {
-      "\x80",              // lone continuation
-      "\xc0\x80",          // overlong NUL
-      "\xc1\xbf",          // overlong
-      "\xe0\x80\x80",      // overlong three-byte form
-      "\xed\xa0\x80",      // surrogate
-      "\xf4\x90\x80\x80",  // above U+10FFFF
-      "\xf5\x80\x80\x80",
-      "\xe4\xb8",  // truncated
-      "\xff",
-  };
-  for (std::string_view s : kMalformed) {
-    SCOPED_TRACE(testing::PrintToString(std::string(s)));
-    EXPECT_EQ(DecodeRune(s).value, kInvalidRune);
-    EXPECT_EQ(DecodeRune(s).size, 1u);
-    EXPECT_EQ(DecodeLastRune(s).value, kInvalidRune);
-  }
-  EXPECT_EQ(DecodeRune("\xf4\x8f\xbf\xbf").value, 0x10FFFFu);
-  EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").value, 0x4E2Du);
-  EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").size, 3u);
-}
-
-TEST(IsPrintable, FollowsTheGeneralCategories) {
-  EXPECT_TRUE(IsPrintable(' '));
-  EXPECT_TRUE(IsPrintable('~'));
-  EXPECT_TRUE(IsPrintable(0x4E2D));   // 中
-  EXPECT_TRUE(IsPrintable(0x0301));   // combining mark
-  EXPECT_TRUE(IsPrintable(0x1F600));  // emoji, a symbol
-  EXPECT_TRUE(IsPrintable(0xFF1A));   // full-width colon
-  EXPECT_FALSE(IsPrintable(0x7F));
-  EXPECT_FALSE(IsPrintable(0xA0));  // spaces other than ASCII's
-  EXPECT_FALSE(IsPrintable(0x3000));
-  EXPECT_FALSE(IsPrintable(0xAD));    // soft hyphen, a format character
-  EXPECT_FALSE(IsPrintable(0x0378));  // unassigned
-  EXPECT_FALSE(IsPrintable(0xE000));  // private use
-  EXPECT_FALSE(IsPrintable(0x10FFFF));
-}
-
 TEST(Quote, EscapesWhatATerminalWouldNotShow) {
   static const struct {
     std::string_view in;
