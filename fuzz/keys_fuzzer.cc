@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "fuzz_check.h"
-#include "line_editor.h"
-#include "text.h"
+#include "keys.h"
+#include "layout.h"
+#include "line_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) {

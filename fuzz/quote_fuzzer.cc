@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "fuzz_check.h"
 #include "text.h"
 

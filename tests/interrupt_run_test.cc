@@ -184,6 +184,12 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     std::this_thread::sleep_for(std::chrono::microseconds(rand() % (span.count() + 1)));
     kill(program.pid, sig);
     const int status = program.Wait();
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(program.output, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+    SCOPED_TRACE("it printed: " + shown.substr(shown.size() > 300 ? shown.size() - 300 : 0));
     EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
     const bool committed = access((marks / ("committed-" + std::to_string(run))).c_str(), F_OK) == 0;
     if (WIFSIGNALED(status)) {

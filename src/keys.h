@@ -1,0 +1,77 @@
+// Keys: what a terminal's bytes mean to the line editor. A pure decoder, fed bytes as they come.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+/// One key, decoded from what the terminal sent.
+struct Key {
+  enum class Kind {
+    kText,         // `text` goes in at the cursor
+    kEnter,        // the answer is done
+    kEndOfInput,   // Ctrl-D: the end of input on an empty answer, Delete otherwise
+    kBackspace,    // ^? and ^H
+    kDelete,       // the character under the cursor
+    kLeft,         // also Ctrl-B
+    kRight,        // also Ctrl-F
+    kHome,         // also Ctrl-A
+    kEnd,          // also Ctrl-E
+    kKillToStart,  // Ctrl-U
+    kKillToEnd,    // Ctrl-K
+    kKillWord,     // Ctrl-W: the word before the cursor
+    kInterrupt,    // the terminal's interrupt key (Ctrl-C)
+    kQuit,         // its quit key (Ctrl-\)
+    kSuspend,      // its suspend key (Ctrl-Z)
+    kIgnored,      // every other control key and escape sequence
+  };
+  Kind kind = Kind::kIgnored;
+  size_t size = 0;        // bytes of the input taken
+  std::string_view text;  // for kText: no control character is ever in it
+};
+
+/// The bytes the terminal's own signal keys send (its VINTR, VQUIT and VSUSP); 0 for none.
+struct SignalKeys {
+  char interrupt = 0x03;
+  char quit = 0x1C;
+  char suspend = 0x1A;
+};
+
+/// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is text
+/// whatever it holds: each line break in it (CR, LF or CRLF) and each tab becomes one space and
+/// other control bytes are dropped, so a paste never ends an answer. Line breaks that come right
+/// after its end marker, before the terminal falls quiet, still belong to it: a pasted end marker
+/// cannot make the rest of a paste answer the next questions.
+class KeyDecoder {
+ public:
+  KeyDecoder() = default;
+  explicit KeyDecoder(SignalKeys signal_keys) : signal_keys_(signal_keys) {}
+
+  /// Decodes the key at the start of `in`. False when `in` holds only the beginning of a key that
+  /// more bytes may complete; with `final` set, that beginning is taken for what it is. REQUIRES:
+  /// !in.empty(). The key's text refers to `in`.
+  bool Next(std::string_view in, bool final, Key* key);
+
+  /// The terminal has been quiet for as long as QuietLimit allows: a paste whose end marker never
+  /// came, or the tail of one that ended, is over.
+  void Pause() { paste_ = Paste::kNone; }
+
+  /// How long the terminal may stay quiet before Pause, in milliseconds, when no bytes are
+  /// pending; 0 when there is no limit.
+  int QuietLimit() const;
+
+  /// The longest wait for the rest of a key or of a paste: bytes a slow link spreads out over up
+  /// to this long still make one key.
+  static constexpr int kKeyWait = 1000;
+  /// Bytes that come less than this long after the one before them are of one burst.
+  static constexpr int kBurstGap = 100;
+
+ private:
+  enum class Paste { kNone, kInside, kTail };
+  bool Escape(std::string_view in, bool final, Key* key);
+  bool PasteControl(unsigned char b, Key* key);
+  void Control(std::string_view in, Key* key) const;
+
+  SignalKeys signal_keys_;
+  Paste paste_ = Paste::kNone;
+  bool after_cr_ = false;  // in a paste, a CR was just turned into a space; an LF now belongs to it
+};

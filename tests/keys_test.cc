@@ -1,0 +1,118 @@
+#include "keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The keys in `bytes`, decoded as one read would deliver them, described one word each.
+std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
+  static const char* const kNames[] = {
+      "text",     "enter",      "eof",      "backspace", "delete", "left",   "right",  "home",
+      "end",      "kill-start", "kill-end", "kill-word", "intr",   "quit",   "susp",   "ignored"};
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < bytes.size();) {
+    Key key;
+    if (!decoder.Next(bytes.substr(at), true, &key)) {
+      keys.push_back("incomplete");
+      break;
+    }
+    std::string name = kNames[static_cast<int>(key.kind)];
+    if (key.kind == Key::Kind::kText) {
+      name += ":" + std::string(key.text);
+    }
+    keys.push_back(name);
+    at += key.size;
+  }
+  return keys;
+}
+
+std::vector<std::string> Keys(std::string_view bytes) {
+  KeyDecoder decoder;
+  return Keys(bytes, decoder);
+}
+
+TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
+  using V = std::vector<std::string>;
+  static const struct {
+    std::string_view bytes;
+    V want;
+  } kCases[] = {
+      {"ab中", {"text:ab中"}},
+      {"\x7f\x08", {"backspace", "backspace"}},
+      {"\r\n", {"enter", "enter"}},
+      {"\x1b[D\x1b[C\x1bOD\x1bOC\x02\x06", {"left", "right", "left", "right", "left", "right"}},
+      {"\x1b[H\x1b[1~\x1b[7~\x1bOH\x01", {"home", "home", "home", "home", "home"}},
+      {"\x1b[F\x1b[4~\x1b[8~\x1bOF\x05", {"end", "end", "end", "end", "end"}},
+      {"\x1b[1;5D", {"left"}},  // Ctrl-Left
+      {"\x1b[3~\x04", {"delete", "eof"}},
+      {"\x15\x0b\x17", {"kill-start", "kill-end", "kill-word"}},
+      // The terminal's signal keys come as keys: raw mode reads them, so the editor acts on them.
+      {"\x03\x1c\x1a", {"intr", "quit", "susp"}},
+      // Up, Down, Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Ctrl-T, Tab, Ctrl-V.
+      {"\x1b[A\x1b[B\x1b[5~\x1bOP\x1b[15~\x1b[2~\x1bx", V(7, "ignored")},
+      {"\x07\x14\t\x16\x1b", V(5, "ignored")},
+      {"\x1b中x", {"ignored", "text:x"}},         // Alt with a character of several bytes
+      {"\xc2\x85x", {"ignored", "text:x"}},       // a C1 control character
+      {"a\xff\xe4\xb8", {"text:a\xff\xe4\xb8"}},  // malformed bytes are kept, a cut one at the end
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(Keys(c.bytes), c.want);
+  }
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfAKeyUnlessTheInputIsFinal) {
+  for (std::string_view start :
+       {"\x1b", "\x1b[", "\x1b[20", "\x1bO", "\x1b\xe4", "\xe4\xb8", "\xf0"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(start)));
+    KeyDecoder decoder;
+    Key key;
+    EXPECT_FALSE(decoder.Next(start, false, &key));
+    EXPECT_TRUE(decoder.Next(start, true, &key));
+    EXPECT_EQ(key.size, start.size());  // taken whole: as an ignored key, or as malformed text
+  }
+}
+
+TEST(KeyDecoder, TakesAPasteAsTextWithLineBreaksAndTabsAsSpaces) {
+  EXPECT_EQ(Keys("\x1b[200~one\r\ntwo\nthree\rfour\r\r\x07\x1b[A\tfive\x03\x1a\x1b[201~"),
+            (std::vector<std::string>{"ignored", "text:one", "text: ", "ignored", "text:two",
+                                      "text: ", "text:three", "text: ", "text:four", "text: ",
+                                      "text: ", "ignored", "ignored", "text:[A", "text: ",
+                                      "text:five", "ignored", "ignored", "ignored"}));
+}
+
+// A paste holding its own end marker, and the line breaks after it: until the terminal falls
+// quiet they are the paste's, so nothing answers a question without a key press.
+TEST(KeyDecoder, APastesBurstEndsOnlyWhenTheTerminalFallsQuiet) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.QuietLimit(), 0);
+  EXPECT_EQ(Keys("\x1b[200~abc\x1b[201~\rINJECTED\r\n\x1b[201~\r", decoder),
+            (std::vector<std::string>{"ignored", "text:abc", "ignored", "text: ", "text:INJECTED",
+                                      "text: ", "ignored", "ignored", "text: "}));
+  EXPECT_EQ(decoder.QuietLimit(), KeyDecoder::kBurstGap);
+  decoder.Pause();
+  EXPECT_EQ(decoder.QuietLimit(), 0);
+  EXPECT_EQ(Keys("\r\x1b[D", decoder), (std::vector<std::string>{"enter", "left"}));
+
+  // Without its end marker a paste lasts until the terminal has been quiet a while.
+  EXPECT_EQ(Keys("\x1b[200~abc\r", decoder),
+            (std::vector<std::string>{"ignored", "text:abc", "text: "}));
+  EXPECT_EQ(decoder.QuietLimit(), KeyDecoder::kKeyWait);
+  decoder.Pause();
+  EXPECT_EQ(Keys("\r\x04", decoder), (std::vector<std::string>{"enter", "eof"}));
+}
+
+TEST(KeyDecoder, TakesTheTerminalsOwnSignalKeys) {
+  KeyDecoder decoder(SignalKeys{0x18, 0, 0x19});  // stty intr ^X quit undef susp ^Y
+  EXPECT_EQ(Keys("\x18\x19\x03\x1c\x1a", decoder),
+            (std::vector<std::string>{"intr", "susp", "ignored", "ignored", "ignored"}));
+  KeyDecoder none(SignalKeys{0, 0, 0});  // a terminal without signal keys: NUL is no key of them
+  EXPECT_EQ(Keys(std::string_view("\0\x03", 2), none),
+            (std::vector<std::string>{"ignored", "ignored"}));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chars.h"
+
+namespace {
+
+// Rows of `text` laid out `columns` wide, as the offsets where each row begins, and the end.
+struct Laid {
+  std::vector<size_t> starts;
+  Cell end;
+  bool full;
+};
+Laid LayOut(std::string_view text, size_t columns) {
+  Layout layout(columns);
+  layout.Update(text, 0);
+  Laid laid{{}, layout.end(), layout.ends_full()};
+  for (size_t row = 0; row <= layout.RowOf(text.size()); ++row) {
+    laid.starts.push_back(layout.RowStart(row));
+  }
+  return laid;
+}
+
+TEST(Layout, WrapsAsATerminalDoes) {
+  // Ten columns: "ab" and four wide characters fill the first row.
+  Laid laid = LayOut("ab中中中中中", 10);
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 14}));
+  EXPECT_EQ(laid.end, (Cell{1, 2}));
+  // A wide character that does not fit in the last column goes to the next row.
+  laid = LayOut("abcd中", 5);
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 4}));
+  EXPECT_EQ(laid.end, (Cell{1, 2}));
+  // A full last row puts the end at the start of the next one.
+  laid = LayOut("abcde", 5);
+  EXPECT_TRUE(laid.full);
+  EXPECT_EQ(laid.end, (Cell{1, 0}));
+  // A zero-width character after a full row stays with the character before it.
+  laid = LayOut(
+      "abcde\xcc\x81"
+      "f",
+      5);
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 7}));
+  EXPECT_EQ(laid.end, (Cell{1, 1}));
+}
+
+TEST(Layout, GivesEachOffsetItsCell) {
+  const std::string text = "ab中cd";  // columns 4: "ab中" | "cd"
+  Layout layout(4);
+  layout.Update(text, 0);
+  EXPECT_EQ(layout.CellOf(text, 0), (Cell{0, 0}));
+  EXPECT_EQ(layout.CellOf(text, 2), (Cell{0, 2}));
+  EXPECT_EQ(layout.CellOf(text, 5), (Cell{1, 0}));
+  EXPECT_EQ(layout.CellOf(text, 6), (Cell{1, 1}));
+  EXPECT_EQ(layout.CellOf(text, 7), (Cell{1, 2}));
+}
+
+// Relaying out from an edit gives the same rows as laying the whole text out afresh, whatever the
+// edit: that is what lets a key redraw only from its row on.
+TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
+  const std::string_view pieces[] = {"a", "中", "\xcc\x81", "bc", "\xff", "文字"};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const size_t columns = 1 + next(9);
+    std::string text;
+    for (uint32_t i = next(30); i > 0; --i) {
+      text += pieces[next(std::size(pieces))];
+    }
+    Layout incremental(columns);
+    incremental.Update(text, 0);
+    // Cut the text at a character boundary and put something else there.
+    size_t at = next(static_cast<uint32_t>(text.size() + 1));
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+      --at;
+    }
+    text = text.substr(0, at) + std::string(pieces[next(std::size(pieces))]) +
+           text.substr(at + (at < text.size() ? DecodeRune(text.substr(at)).size : 0));
+    incremental.Update(text, at);
+    Layout fresh(columns);
+    fresh.Update(text, 0);
+    ASSERT_EQ(incremental.end(), fresh.end()) << testing::PrintToString(text) << " " << columns;
+    for (size_t row = 0; row <= fresh.RowOf(text.size()); ++row) {
+      ASSERT_EQ(incremental.RowStart(row), fresh.RowStart(row)) << testing::PrintToString(text);
+    }
+  }
+}
+
+}  // namespace
