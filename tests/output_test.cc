@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string got;
+  // The timer's signals are the writer's: the reader starts with them blocked, since one would
+  // end its read loop early.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
   std::thread reader([&] {
     char buf[4096];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
@@ -35,6 +42,7 @@ TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
     }
   });
 
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
   struct sigaction act = {};
   struct sigaction old_act = {};
   act.sa_handler = Ignore;  // no SA_RESTART: the write returns early
@@ -58,6 +66,7 @@ TEST(WritePieces, ReportsTheSystemsReason) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
   struct sigaction act = {};
   struct sigaction old_act = {};
   act.sa_handler = SIG_IGN;
