@@ -28,10 +28,10 @@ TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
   std::string got;
   // The timer's signals are the writer's: the reader starts with them blocked, since one would
   // end its read loop early.
-  sigset_t alarm;
-  sigemptyset(&alarm);
-  sigaddset(&alarm, SIGALRM);
-  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+  sigset_t timer_signal;
+  sigemptyset(&timer_signal);
+  sigaddset(&timer_signal, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &timer_signal, nullptr);
   std::thread reader([&] {
     char buf[4096];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
@@ -42,7 +42,7 @@ TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
     }
   });
 
-  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &timer_signal, nullptr);
   struct sigaction act = {};
   struct sigaction old_act = {};
   act.sa_handler = Ignore;  // no SA_RESTART: the write returns early
@@ -66,7 +66,6 @@ TEST(WritePieces, ReportsTheSystemsReason) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
   struct sigaction act = {};
   struct sigaction old_act = {};
   act.sa_handler = SIG_IGN;
