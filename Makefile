@@ -11,7 +11,7 @@ INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
 	share/doc/git-tijiao/README.md share/doc/git-tijiao/changelog.gz \
 	share/doc/git-tijiao/copyright
 
-.PHONY: build run test install uninstall package clean sanitize memcheck fuzz bench
+.PHONY: build run test test-quick install uninstall package clean sanitize memcheck fuzz bench
 
 # The one way the build is configured; a tree other than BUILD_DIR passes its own settings first.
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -38,6 +38,12 @@ run:
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+
+# The unit tests alone: a quick loop while working on a unit.
+test-quick:
+	$(call configure,$(BUILD_DIR))
+	@cmake --build $(BUILD_DIR) --target tijiao_unit_tests
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2 -L unit
 
 # Builds only what it installs. DESTDIR, when set, is honoured by cmake --install from the
 # environment. The directories it had to make are noted, so that uninstall takes them away again.
@@ -82,22 +88,18 @@ sanitize:
 	@cmake --build build-sanitize
 	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j2
 
-# The runs of a full commit and of every failure path of the git runner, under valgrind memcheck:
-# any memory error or definitely or indirectly lost block fails the run. memcheck needs a
-# dynamically linked program to watch its allocations.
+# Every run of the program, through pipes, git and a real terminal, under valgrind memcheck: any
+# memory error or definitely or indirectly lost block fails the run. memcheck needs a dynamically
+# linked program to watch its allocations. The runs chosen by label; those a wrapper cannot do
+# (job control, the program's own name, closed descriptors, 64 MiB) skip themselves and say why.
 MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
 	--errors-for-leak-kinds=definite,indirect --vgdb=no
-MEMCHECK_TESTS = DialogueRun|GitRun|StandInRun|GitOutput|GitOutcome|GitFaults|HostileRun.Unreadable|SlowHook|GitStart|LiveOutput|LineEditorRun|GitTijiao
-# Job control stays out: valgrind catches every signal itself, so SIGTSTP and SIGTTIN never stop it.
-# These need the program's own name or an empty argument vector, which a wrapper cannot pass on.
-# (Runs with closed standard descriptors are left out too: valgrind takes those numbers itself.)
-MEMCHECK_SKIP = HelpShows|RejectedCommandLine|EmptyArgumentVector
 
 memcheck:
 	$(call configure,build-memcheck,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF)
 	@cmake --build build-memcheck
 	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
-		-R '$(MEMCHECK_TESTS)' -E '$(MEMCHECK_SKIP)'
+		-L 'git|terminal'
 
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
 # stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.

@@ -16,6 +16,7 @@ const std::string kAbout = std::string("welcome to our website ") + TIJIAO_ABOUT
                            TIJIAO_ABOUT_NOTICE + "\n";
 
 TEST(AboutRun, PrintsSixLinesAndRunsNothingElse) {
+  SKIP_UNDER_WRAPPER("it runs the program itself");
   FakeGit git("touch \"$(dirname \"$0\")/ran\"\n");
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"-author"}, {"-author", "-amend", "-S"}, {"-S", "--author=true", "ignored"}}) {
@@ -33,6 +34,7 @@ TEST(AboutRun, PrintsSixLinesAndRunsNothingElse) {
 }
 
 TEST(AboutRun, EndsAtOnceWithStandardInputHeldOpenAndUnread) {
+  SKIP_UNDER_WRAPPER("it runs the program itself");
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   const std::string waiting = "1\na\nb\n";

@@ -99,6 +99,7 @@ TEST_F(DialogueRun, PassesTheSwitchesToGit) {
 }
 
 TEST_F(DialogueRun, HelpShowsTheUsageScreenAlone) {
+  SKIP_UNDER_WRAPPER("it needs the program's own name in the usage screen");
   for (const std::string arg : {"-h", "-help", "--help", "-h=false"}) {
     SCOPED_TRACE(arg);
     Invocation call;
@@ -113,6 +114,7 @@ TEST_F(DialogueRun, HelpShowsTheUsageScreenAlone) {
 }
 
 TEST_F(DialogueRun, RejectedCommandLineEndsBeforeAnyQuestion) {
+  SKIP_UNDER_WRAPPER("it needs the program's own name in the usage screen");
   static const struct {
     std::vector<std::string> args;
     std::string message;
@@ -143,6 +145,7 @@ TEST_F(DialogueRun, RejectedCommandLineEndsBeforeAnyQuestion) {
 }
 
 TEST_F(DialogueRun, AnEmptyArgumentVectorRunsTheDialogue) {
+  SKIP_UNDER_WRAPPER("a wrapper cannot pass on an empty argument vector");
   Invocation call;
   call.empty_argv = true;
   call.input = "1\na\nb\n\n\n\n";

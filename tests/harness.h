@@ -98,6 +98,13 @@ class TerminalSession {
 /// True when the runs go through a wrapper such as valgrind (TIJIAO_TEST_WRAPPER).
 bool UnderWrapper();
 
+/// Skips the test when the runs go through a wrapper, saying why.
+#define SKIP_UNDER_WRAPPER(why)                                    \
+  if (UnderWrapper()) {                                            \
+    GTEST_SKIP() << "not under " << getenv("TIJIAO_TEST_WRAPPER") \
+                 << ": " << (why);                                 \
+  }
+
 /// A directory holding an executable "git" script, for the runs where real git cannot be made to
 /// do what the test needs. `body` is the script after "#!/bin/sh".
 class FakeGit {

@@ -26,6 +26,7 @@ class HostileRun : public testing::Test {
 };
 
 TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
+  SKIP_UNDER_WRAPPER("64 MiB takes minutes there");
   const std::string subject(64 << 20, 's');
   Invocation call;
   call.input = "1\ncore\n" + subject + "\n\n\n\n";
@@ -40,6 +41,7 @@ TEST_F(HostileRun, AnswerLineOf64MiBIsCommittedWhole) {
 // A long answer takes room as it grows, not ahead of it, so it fits where the system allows
 // little address space.
 TEST_F(HostileRun, LongAnswerFitsATightAddressSpace) {
+  SKIP_UNDER_WRAPPER("the wrapper needs the address space itself");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";
 #endif
@@ -57,6 +59,7 @@ TEST_F(HostileRun, LongAnswerFitsATightAddressSpace) {
 }
 
 TEST_F(HostileRun, NulBytesAndMalformedUtf8PassThroughUnchanged) {
+  SKIP_UNDER_WRAPPER("six runs take long there");
   const std::string nul("a\0b", 3);
   Invocation call;
   // The type answers with NUL and malformed bytes are no type; "7" is.
@@ -97,6 +100,7 @@ TEST_F(HostileRun, UnreadableOrMissingInputEndsWithoutCommitting) {
 }
 
 TEST_F(HostileRun, GitPrinting64MiBIsShownWhole) {
+  SKIP_UNDER_WRAPPER("64 MiB takes minutes there");
   FakeGit loud("head -c 67108864 /dev/zero | tr '\\0' x\n");
   Invocation call;
   call.input = kAnswers;
@@ -109,6 +113,7 @@ TEST_F(HostileRun, GitPrinting64MiBIsShownWhole) {
 }
 
 TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
+  SKIP_UNDER_WRAPPER("the wrapper takes the closed descriptors itself");
   Repo repo;
   TempDir tmp;
   for (const std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
@@ -126,6 +131,7 @@ TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
 }
 
 TEST(ClosedOutput, RejectedCommandLineStillExitsWithTwo) {
+  SKIP_UNDER_WRAPPER("the wrapper takes the closed descriptors itself");
   Invocation call;
   call.args = {"-x"};
   call.closed = {1, 2};

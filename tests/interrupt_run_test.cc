@@ -147,6 +147,7 @@ TEST_F(SlowHook, AReaderThatGoesAwayWhileGitRunsLeavesTheCommitAndStatusZero) {
 // looked for along a long PATH) and while git runs, a signal at any moment leaves no file behind,
 // and a run that ends by it committed nothing.
 TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
+  SKIP_UNDER_WRAPPER("two hundred runs take long there");
   // Once it has begun, this git commits whatever comes, as a real one does once its ref moved.
   FakeGit git(
       "trap '' INT TERM HUP\nfor last; do :; done\n"

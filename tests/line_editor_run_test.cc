@@ -261,6 +261,7 @@ TEST_F(LineEditorRun, SignalsEndTheRunWithTheTerminalRestored) {
 // Ctrl-Z gives the terminal back to the shell; after fg the question and the answer so far are
 // drawn again and editing goes on.
 TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
+  SKIP_UNDER_WRAPPER("it catches every signal itself, so nothing stops it");
   FakeGit git("for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n");
   TempDir dir;
   WriteFile(dir / "bashrc", "PS1='$ '\n");
@@ -295,6 +296,7 @@ TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
 // git's own input is /dev/null, yet a passphrase-protected key signs: gpg finds the terminal that
 // the program names for it in GPG_TTY, and asks there.
 TEST(TerminalSigning, AsksForTheKeysPassphraseOnTheTerminal) {
+  SKIP_UNDER_WRAPPER("it runs the program itself");
   if (access("/usr/bin/pinentry-tty", X_OK) != 0) {
     GTEST_SKIP() << "needs pinentry-tty (Debian's pinentry-tty package)";
   }

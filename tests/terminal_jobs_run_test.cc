@@ -124,9 +124,12 @@ class GitTijiao : public testing::Test {
 
 const std::string kScopePrompt = "说明本次提交的影响范围(必填): ";
 
-// Stops and continues. (Not run under valgrind, which catches every signal itself and so is never
-// stopped by SIGTSTP or SIGTTIN.)
-using JobControl = GitTijiao;
+// Stops and continues: not under valgrind, which catches every signal itself and so is never
+// stopped by SIGTSTP or SIGTTIN.
+class JobControl : public GitTijiao {
+ protected:
+  void SetUp() override { SKIP_UNDER_WRAPPER("it catches every signal itself, so nothing stops it"); }
+};
 
 TEST_F(JobControl, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
   StartDialogue();
