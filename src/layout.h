@@ -29,7 +29,6 @@ class Layout {
   Cell CellOf(std::string_view text, size_t offset) const;
   size_t RowOf(size_t offset) const;
   size_t RowStart(size_t row) const { return starts_[row]; }
-  size_t columns() const { return columns_; }
   /// The cell after the last character, and whether the last row is exactly full (a terminal then
   /// holds the cursor at its last column until the next character).
   Cell end() const { return end_; }

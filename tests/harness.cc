@@ -241,6 +241,8 @@ FakeGit::FakeGit(const std::string& body) {
   WriteFile(dir_ / "git", "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body, 0755);
 }
 
+std::string FakeGit::message() const { return ReadFile(dir_ / "message"); }
+
 Repo::Repo() { Git("git init -q -b main . && echo hello > hello.txt && git add hello.txt"); }
 
 std::string Repo::Git(const std::string& command) const {
@@ -275,11 +277,6 @@ TerminalSession::TerminalSession(const Invocation& call) {
     return;
   }
   terminal_ = ptsname(master_);
-  if (call.columns > 0) {
-    winsize size = {static_cast<unsigned short>(call.rows),
-                    static_cast<unsigned short>(call.columns), 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
   pid_ = fork();
   if (pid_ == 0) {
     setsid();

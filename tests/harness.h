@@ -46,7 +46,6 @@ struct Invocation {
   long address_space_limit = -1;     // RLIMIT_AS
   std::vector<int> ignored_signals;  // set to ignored before the program starts
   std::vector<int> blocked_signals;  // blocked when the program starts
-  int columns = 0, rows = 0;         // a pseudo-terminal's size, when set
 };
 
 /// What the program did. A descriptor that was closed captures nothing.
@@ -82,10 +81,8 @@ class TerminalSession {
   int Finish();
   /// All that the program has shown so far.
   const std::string& screen() const { return screen_; }
-  /// The terminal's device path, and the program's process id.
+  /// The terminal's device path.
   const std::string& terminal() const { return terminal_; }
-  pid_t pid() const { return pid_; }
-  int master() const { return master_; }
 
  private:
   int master_ = -1;
@@ -109,10 +106,16 @@ bool UnderWrapper();
 /// do what the test needs. `body` is the script after "#!/bin/sh".
 class FakeGit {
  public:
+  /// A script body that keeps the message file git is given (its last argument) as "message".
+  static constexpr const char* kKeepMessage =
+      "for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n";
+
   explicit FakeGit(const std::string& body);
   /// PATH with only the stand-in on it.
   std::string path_list() const { return dir_.path(); }
   std::string dir() const { return dir_.path(); }
+  /// The message kept by kKeepMessage, or nothing.
+  std::string message() const;
 
  private:
   TempDir dir_;

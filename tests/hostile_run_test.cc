@@ -17,11 +17,9 @@ class HostileRun : public testing::Test {
     return RunProgram(call);
   }
   void ExpectNoMessageFileLeft() { EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{}); }
-  std::string Message() { return ReadFile(git_.dir() + "/message"); }
+  std::string Message() { return git_.message(); }
 
-  FakeGit git_{
-      "for last; do :; done\ncat \"$last\" > \"$(dirname \"$0\")/message\"\n"
-      "wc -c < \"$last\"\n"};
+  FakeGit git_{std::string(FakeGit::kKeepMessage) + "wc -c < \"$last\"\n"};
   TempDir tmp_;
 };
 
@@ -107,8 +105,8 @@ TEST_F(HostileRun, GitPrinting64MiBIsShownWhole) {
   call.env = {{"PATH", loud.path_list()}, {"TMPDIR", tmp_.path()}};
   const RunResult r = RunProgram(call);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.size(), AnsweredDialogue().size() + (64 << 20) + 1);
-  EXPECT_TRUE(r.out.ends_with("xxx\n"));
+  // Not EXPECT_EQ: a failure would print 64 MiB.
+  EXPECT_TRUE(r.out == AnsweredDialogue() + std::string(64 << 20, 'x') + "\n");
   ExpectNoMessageFileLeft();
 }
 

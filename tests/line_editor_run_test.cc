@@ -70,12 +70,12 @@ class LineEditorRun : public testing::Test {
     EXPECT_TRUE(Eventually([&] { return !ReadFile(dir_ / "after").empty(); }));
     EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
   }
-  std::string Message() const { return ReadFile(git_.dir() + "/message"); }
+  std::string Message() const { return git_.message(); }
 
   TempDir dir_;
   TempDir tmp_;
   FakeGit git_{
-      "for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n"
+      std::string(FakeGit::kKeepMessage) +
       "stty -g < /dev/tty > \"$(dirname \"$0\")/modes\"\necho committed\n"};
   std::unique_ptr<Tmux> tmux_;
 };
@@ -262,7 +262,7 @@ TEST_F(LineEditorRun, SignalsEndTheRunWithTheTerminalRestored) {
 // drawn again and editing goes on.
 TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
   SKIP_UNDER_WRAPPER("it catches every signal itself, so nothing stops it");
-  FakeGit git("for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n");
+  FakeGit git(FakeGit::kKeepMessage);
   TempDir dir;
   WriteFile(dir / "bashrc", "PS1='$ '\n");
   Tmux tmux("env -i HOME=" + dir.path() + " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin " +
@@ -288,7 +288,7 @@ TEST(LineEditorJobControl, CtrlZStopsAndFgDrawsTheQuestionAgain) {
   tmux.Type("suspended once");
   tmux.Keys("Enter Enter Enter Enter");
   ASSERT_TRUE(tmux.WaitFor("列出关闭的issues(选填):\n\n\n$"));
-  EXPECT_EQ(ReadFile(git.dir() + "/message"), "docs(scope): suspended once\n\n");
+  EXPECT_EQ(git.message(), "docs(scope): suspended once\n\n");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class DumbTerminalRun : public testing::Test {
     call.env = {{"PATH", git_.path_list()}, {"TERM", "dumb"}};
     return call;
   }
-  FakeGit git_{"for last; do :; done\ncp \"$last\" \"$(dirname \"$0\")/message\"\n"};
+  FakeGit git_{FakeGit::kKeepMessage};
 };
 
 TEST_F(DumbTerminalRun, PromptsShowBeforeTypingAndEndOfInputSkipsAnOptionalAnswer) {
@@ -34,7 +34,7 @@ TEST_F(DumbTerminalRun, PromptsShowBeforeTypingAndEndOfInputSkipsAnOptionalAnswe
   session.Type("\n");
   const int status = session.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadFile(git_.dir() + "/message"), "feat(core): typed at a terminal\n\n");
+  EXPECT_EQ(git_.message(), "feat(core): typed at a terminal\n\n");
 }
 
 TEST_F(DumbTerminalRun, EndOfInputAtTheTypeQuestionEndsWithoutCommitting) {
