@@ -11,7 +11,7 @@ INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
 	share/doc/git-tijiao/README.md share/doc/git-tijiao/changelog.gz \
 	share/doc/git-tijiao/copyright
 
-.PHONY: build run test test-quick install uninstall package clean sanitize memcheck fuzz bench
+.PHONY: build run test test-quick lint install uninstall package clean sanitize memcheck fuzz bench
 
 # The one way the build is configured; a tree other than BUILD_DIR passes its own settings first.
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -44,6 +44,16 @@ test-quick:
 	$(call configure,$(BUILD_DIR))
 	@cmake --build $(BUILD_DIR) --target tijiao_unit_tests
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2 -L unit
+
+# The format (clang-format) and the short list of checks that catch real faults (clang-tidy) over
+# the program, its tests, fuzzers and benchmark; any finding fails it.
+LINT_SOURCES = $(wildcard src/*.cc src/*.h tests/*.cc tests/*.h fuzz/*.cc fuzz/*.h bench/*.cc)
+
+lint:
+	$(call configure,$(BUILD_DIR))
+	@clang-format --dry-run --Werror $(LINT_SOURCES)
+	@clang-tidy -p $(BUILD_DIR) --quiet --warnings-as-errors='*' $(wildcard src/*.cc tests/*.cc) \
+		2>/dev/null
 
 # Builds only what it installs. DESTDIR, when set, is honoured by cmake --install from the
 # environment. The directories it had to make are noted, so that uninstall takes them away again.

@@ -7,8 +7,8 @@
 #include "git.h"
 #include "message.h"
 #include "process.h"
-#include "signals.h"
 #include "questions.h"
+#include "signals.h"
 #include "text.h"
 
 namespace {

@@ -28,8 +28,8 @@ Kind TildeKey(int number) {
   static constexpr struct {
     int number;
     Kind kind;
-  } kNumbers[] = {{1, Kind::kHome}, {7, Kind::kHome}, {4, Kind::kEnd}, {8, Kind::kEnd},
-                  {3, Kind::kDelete}};
+  } kNumbers[] = {
+      {1, Kind::kHome}, {7, Kind::kHome}, {4, Kind::kEnd}, {8, Kind::kEnd}, {3, Kind::kDelete}};
   for (const auto& entry : kNumbers) {
     if (entry.number == number) {
       return entry.kind;
@@ -44,10 +44,10 @@ Kind ControlKey(unsigned char b) {
     unsigned char byte;
     Kind kind;
   } kControls[] = {
-      {'\r', Kind::kEnter},      {'\n', Kind::kEnter},        {0x01, Kind::kHome},
-      {0x02, Kind::kLeft},       {0x04, Kind::kEndOfInput},   {0x05, Kind::kEnd},
-      {0x06, Kind::kRight},      {0x08, Kind::kBackspace},    {0x7F, Kind::kBackspace},
-      {0x0B, Kind::kKillToEnd},  {0x15, Kind::kKillToStart},  {0x17, Kind::kKillWord},
+      {'\r', Kind::kEnter},     {'\n', Kind::kEnter},       {0x01, Kind::kHome},
+      {0x02, Kind::kLeft},      {0x04, Kind::kEndOfInput},  {0x05, Kind::kEnd},
+      {0x06, Kind::kRight},     {0x08, Kind::kBackspace},   {0x7F, Kind::kBackspace},
+      {0x0B, Kind::kKillToEnd}, {0x15, Kind::kKillToStart}, {0x17, Kind::kKillWord},
   };
   for (const auto& entry : kControls) {
     if (entry.byte == b) {

@@ -78,8 +78,8 @@ int TerminalDialogue::Release() {
   return 0;
 }
 
-EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
-                               std::string* pending, std::string* answer, int* detail) {
+EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, std::string* pending,
+                               std::string* answer, int* detail) {
   SignalScope& signals = signals_;
   RawTerminal& terminal = terminal_;
   Editor editor(prompt, terminal.signal_keys());

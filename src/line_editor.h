@@ -31,7 +31,8 @@ class Editor {
     kSuspend,
   };
 
-  Editor(std::string_view prompt, SignalKeys signal_keys) : buffer_(prompt), decoder_(signal_keys) {}
+  Editor(std::string_view prompt, SignalKeys signal_keys)
+      : buffer_(prompt), decoder_(signal_keys) {}
 
   /// Shows the prompt and the answer so far for a terminal `columns` wide: `fresh` from the
   /// current cursor (the first time), otherwise again from the start of the current row.

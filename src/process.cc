@@ -194,8 +194,8 @@ class SpawnSetup {
 }  // namespace
 
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
-                 const std::vector<std::string>& env, const OutputSink* sink,
-                 SignalScope& signals, CapturedRun* result, Error* err) {
+                 const std::vector<std::string>& env, const OutputSink* sink, SignalScope& signals,
+                 CapturedRun* result, Error* err) {
   result->output.clear();
   result->wait_status = 0;
   int pipe_fds[2];

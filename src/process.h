@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "error.h"
-#include "signals.h"
 #include "output.h"
+#include "signals.h"
 
 /// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the program
 /// opens later can take one of those numbers.
@@ -30,9 +30,9 @@ Error PosixError(std::string_view context, int err);
 
 /// What a captured run of a program gave.
 struct CapturedRun {
-  std::string output;   // standard output and standard error together, in the order written;
-                        // empty when a sink took them as they came
-  int wait_status = 0;  // as waitpid reports it
+  std::string output;    // standard output and standard error together, in the order written;
+                         // empty when a sink took them as they came
+  int wait_status = 0;   // as waitpid reports it
   bool started = false;  // false when an ending signal came first and nothing was started
 };
 

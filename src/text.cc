@@ -1,10 +1,10 @@
 #include "text.h"
 
-#include "chars.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+
+#include "chars.h"
 
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty()) {
@@ -164,4 +164,3 @@ std::string StreamTrimmer::Finish() {
   shown_ = true;
   return std::move(held_);
 }
-

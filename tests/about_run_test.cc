@@ -18,7 +18,7 @@ const std::string kAbout = std::string("welcome to our website ") + TIJIAO_ABOUT
 TEST(AboutRun, PrintsSixLinesAndRunsNothingElse) {
   SKIP_UNDER_WRAPPER("it runs the program itself");
   FakeGit git("touch \"$(dirname \"$0\")/ran\"\n");
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-author"}, {"-author", "-amend", "-S"}, {"-S", "--author=true", "ignored"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     Invocation call;

@@ -37,7 +37,7 @@ TEST(ReadCommandLine, SetsTheSwitches) {
 }
 
 TEST(ReadCommandLine, HelpWinsUnlessAnErrorCameFirst) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-h"}, {"-help"}, {"--help"}, {"-h=false"}, {"--h=whatever"}, {"-amend", "-h", "-x"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_EQ(ReadCommandLine(args).action, Action::kHelp);

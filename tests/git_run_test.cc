@@ -211,7 +211,7 @@ TEST(GitFaults, ReportOneLineRunNoGitAndLeaveNoFile) {
   FakeGit witness("touch \"$(dirname \"$0\")/ran\"\n");
   WriteFile(work / "git", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n", 0755);
   TempDir garbage;
-  WriteFile(garbage / "git", std::string("\x7f\x01garbage\x00\xff", 12), 0755);
+  WriteFile(garbage / "git", std::string("\x7f\x01garbage\x00\xff", 11), 0755);
   static const std::string kTooLarge = "too-large";
   const struct {
     std::string name;

@@ -145,6 +145,7 @@ std::string Sh(const std::string& command) {
     args.insert(args.end(), call.args.begin(), call.args.end());
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) {
     argv.push_back(a.data());
   }
@@ -158,6 +159,7 @@ std::string Sh(const std::string& command) {
     }
     words.push_back(binary);
     std::vector<char*> wrapped;
+    wrapped.reserve(words.size() + argv.size());
     for (std::string& w : words) {
       wrapped.push_back(w.data());
     }
@@ -402,8 +404,8 @@ void Tmux::Send(const std::string& bytes) const {
 
 std::string Tmux::Screen() const { return Run("capture-pane -p -t main 2>/dev/null || true"); }
 
-testing::AssertionResult Tmux::WaitForScreen(
-    const std::function<bool(const std::string&)>& check, const std::string& what) const {
+testing::AssertionResult Tmux::WaitForScreen(const std::function<bool(const std::string&)>& check,
+                                             const std::string& what) const {
   std::string screen;
   if (Eventually([&] { return check(screen = Screen()); })) {
     return testing::AssertionSuccess();
@@ -420,9 +422,8 @@ testing::AssertionResult Tmux::WaitFor(const std::string& text) const {
 
 std::vector<pid_t> Tmux::Processes(const std::string& pattern) const {
   const std::string session = Run("display -p -t main '#{pane_pid}'");
-  std::istringstream found(
-      Sh("pgrep -s " + std::to_string(std::atoi(session.c_str())) + " -f " + Quoted(pattern) +
-         " || true"));
+  std::istringstream found(Sh("pgrep -s " + std::to_string(std::atoi(session.c_str())) + " -f " +
+                              Quoted(pattern) + " || true"));
   std::vector<pid_t> pids;
   for (pid_t pid; found >> pid;) {
     pids.push_back(pid);

@@ -96,10 +96,9 @@ class TerminalSession {
 bool UnderWrapper();
 
 /// Skips the test when the runs go through a wrapper, saying why.
-#define SKIP_UNDER_WRAPPER(why)                                    \
-  if (UnderWrapper()) {                                            \
-    GTEST_SKIP() << "not under " << getenv("TIJIAO_TEST_WRAPPER") \
-                 << ": " << (why);                                 \
+#define SKIP_UNDER_WRAPPER(why)                                                     \
+  if (UnderWrapper()) {                                                             \
+    GTEST_SKIP() << "not under " << getenv("TIJIAO_TEST_WRAPPER") << ": " << (why); \
   }
 
 /// A directory holding an executable "git" script, for the runs where real git cannot be made to

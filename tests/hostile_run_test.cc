@@ -114,7 +114,7 @@ TEST(ClosedOutput, CommitsExactlyTheComposedMessage) {
   SKIP_UNDER_WRAPPER("the wrapper takes the closed descriptors itself");
   Repo repo;
   TempDir tmp;
-  for (const std::vector<int> closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
     Invocation call;
     call.input = "fix\ncore\nquiet run\nno one is watching\n\n\n";
     call.cwd = repo.path();

@@ -167,8 +167,8 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
   {
     Invocation call;
     call.stdin_path = scratch / "input";
-    call.env = {{"TMPDIR", tmp.path()}, {"PATH", path_list}, {"MARKS", marks.path()},
-                {"RUN", "first"}};
+    call.env = {
+        {"TMPDIR", tmp.path()}, {"PATH", path_list}, {"MARKS", marks.path()}, {"RUN", "first"}};
     ASSERT_EQ(RunProgram(call).exit_code, 0);
   }
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
@@ -179,7 +179,9 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
     Invocation call;
     call.input = answers;
-    call.env = {{"TMPDIR", tmp.path()}, {"PATH", path_list}, {"MARKS", marks.path()},
+    call.env = {{"TMPDIR", tmp.path()},
+                {"PATH", path_list},
+                {"MARKS", marks.path()},
                 {"RUN", std::to_string(run)}};
     Background program(call);
     std::this_thread::sleep_for(std::chrono::microseconds(rand() % (span.count() + 1)));
@@ -192,7 +194,8 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     }
     SCOPED_TRACE("it printed: " + shown.substr(shown.size() > 300 ? shown.size() - 300 : 0));
     EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
-    const bool committed = access((marks / ("committed-" + std::to_string(run))).c_str(), F_OK) == 0;
+    const bool committed =
+        access((marks / ("committed-" + std::to_string(run))).c_str(), F_OK) == 0;
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), sig);
       EXPECT_FALSE(committed);

@@ -11,8 +11,8 @@ namespace {
 // The keys in `bytes`, decoded as one read would deliver them, described one word each.
 std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
   static const char* const kNames[] = {
-      "text",     "enter",      "eof",      "backspace", "delete", "left",   "right",  "home",
-      "end",      "kill-start", "kill-end", "kill-word", "intr",   "quit",   "susp",   "ignored"};
+      "text", "enter",      "eof",      "backspace", "delete", "left", "right", "home",
+      "end",  "kill-start", "kill-end", "kill-word", "intr",   "quit", "susp",  "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
     Key key;
@@ -80,9 +80,9 @@ TEST(KeyDecoder, WaitsForTheRestOfAKeyUnlessTheInputIsFinal) {
 TEST(KeyDecoder, TakesAPasteAsTextWithLineBreaksAndTabsAsSpaces) {
   EXPECT_EQ(Keys("\x1b[200~one\r\ntwo\nthree\rfour\r\r\x07\x1b[A\tfive\x03\x1a\x1b[201~"),
             (std::vector<std::string>{"ignored", "text:one", "text: ", "ignored", "text:two",
-                                      "text: ", "text:three", "text: ", "text:four", "text: ",
-                                      "text: ", "ignored", "ignored", "text:[A", "text: ",
-                                      "text:five", "ignored", "ignored", "ignored"}));
+                                      "text: ", "text:three", "text: ", "text:four",
+                                      "text: ", "text: ", "ignored", "ignored", "text:[A",
+                                      "text: ", "text:five", "ignored", "ignored", "ignored"}));
 }
 
 // A paste holding its own end marker, and the line breaks after it: until the terminal falls

@@ -74,9 +74,8 @@ class LineEditorRun : public testing::Test {
 
   TempDir dir_;
   TempDir tmp_;
-  FakeGit git_{
-      std::string(FakeGit::kKeepMessage) +
-      "stty -g < /dev/tty > \"$(dirname \"$0\")/modes\"\necho committed\n"};
+  FakeGit git_{std::string(FakeGit::kKeepMessage) +
+               "stty -g < /dev/tty > \"$(dirname \"$0\")/modes\"\necho committed\n"};
   std::unique_ptr<Tmux> tmux_;
 };
 

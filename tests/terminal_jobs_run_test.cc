@@ -18,7 +18,7 @@ namespace {
 char StateOf(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t end = stat.rfind(") ");
-  return end == std::string::npos ? 0 : stat[end + 2];
+  return end == std::string::npos ? '\0' : stat[end + 2];
 }
 
 class GitTijiao : public testing::Test {
@@ -33,10 +33,11 @@ class GitTijiao : public testing::Test {
                   TIJIAO_BINARY + " \"$@\"\n",
               0755);
     // The hook notes the terminal's modes while git runs, and waits for a go when asked to.
-    repo_.Git("mkdir -p .git/hooks && printf '%s\\n' '#!/bin/sh' "
-              "'stty -g < /dev/tty > \"$MARKS/modes\"' 'touch \"$MARKS/hook\"' "
-              "'while [ -e \"$MARKS/hold\" ]; do sleep 0.05; done' > .git/hooks/pre-commit && "
-              "chmod +x .git/hooks/pre-commit");
+    repo_.Git(
+        "mkdir -p .git/hooks && printf '%s\\n' '#!/bin/sh' "
+        "'stty -g < /dev/tty > \"$MARKS/modes\"' 'touch \"$MARKS/hook\"' "
+        "'while [ -e \"$MARKS/hold\" ]; do sleep 0.05; done' > .git/hooks/pre-commit && "
+        "chmod +x .git/hooks/pre-commit");
   }
 
   // An interactive bash in tmux, in the repository, with the program and git on PATH.
@@ -73,8 +74,8 @@ class GitTijiao : public testing::Test {
     if (Eventually([&] { return StateOf(pid) == 'T' && StateOf(getppid_of(pid)) == 'T'; })) {
       return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "not stopped: program " << StateOf(pid) << ", parent "
-                                       << StateOf(getppid_of(pid));
+    return testing::AssertionFailure()
+           << "not stopped: program " << StateOf(pid) << ", parent " << StateOf(getppid_of(pid));
   }
   static pid_t getppid_of(pid_t pid) {
     const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -94,9 +95,7 @@ class GitTijiao : public testing::Test {
     const std::string status = ReadFile(dir_ / "status");
     return status.starts_with("status=") ? std::atoi(status.c_str() + 7) : -1;
   }
-  std::string Committed() const {
-    return repo_.Git("git log -1 --format=%B 2>/dev/null || true");
-  }
+  std::string Committed() const { return repo_.Git("git log -1 --format=%B 2>/dev/null || true"); }
   void ExpectModesRestored() const {
     Shell("stty -g > " + dir_ / "after");
     EXPECT_TRUE(Eventually([&] { return !ReadFile(dir_ / "after").empty(); }));
@@ -128,7 +127,9 @@ const std::string kScopePrompt = "说明本次提交的影响范围(必填): ";
 // stopped by SIGTSTP or SIGTTIN.
 class JobControl : public GitTijiao {
  protected:
-  void SetUp() override { SKIP_UNDER_WRAPPER("it catches every signal itself, so nothing stops it"); }
+  void SetUp() override {
+    SKIP_UNDER_WRAPPER("it catches every signal itself, so nothing stops it");
+  }
 };
 
 TEST_F(JobControl, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
