@@ -89,11 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                IsAnswer(commit.Closes, false));
     const PiecedText message = GenerateCommit(commit);
     FUZZ_CHECK(message.Joined().starts_with(commit.Type->Name));
-    const CommitOutcome outcome = GitCommit(message, false, false);
-    if (outcome.error) {
-      std::fprintf(stderr, "%s\n", outcome.error->text.c_str());
+    Error err;
+    const bool committed = GitCommit(message, false, false, &err);
+    if (!committed) {
+      std::fprintf(stderr, "%s\n", err.text.c_str());
     }
-    FUZZ_CHECK(outcome.committed && !outcome.error);
+    FUZZ_CHECK(committed);
     FUZZ_CHECK(DirectoryIsEmpty(std::string(getenv("TMPDIR"))));
   }
   close(fd);

@@ -167,16 +167,12 @@ int CommitFlow(InputReader& in, const Options& options) {
     return Fail(InputEndedError(in));
   }
   // The message refers to the answers, so the record lives until git has run.
-  const CommitOutcome outcome = GitCommit(GenerateCommit(commit), options.amend, options.S);
-  if (outcome.error) {
-    Fail(*outcome.error);
+  Error err;
+  if (GitCommit(GenerateCommit(commit), options.amend, options.S, &err)) {
+    return kExitOk;
   }
-  // An interrupt passed on to git ends the program by the same signal, so the shell sees it; but
-  // a git that committed all the same is reported as the commit it made.
-  if (outcome.interrupted != 0 && !outcome.committed) {
-    EndBySignal(outcome.interrupted);
-  }
-  return outcome.committed ? kExitOk : kExitNotCommitted;
+  // An interrupt passed on to git ends the program by the same signal, so the shell sees it.
+  return Fail(err);
 }
 
 }  // namespace

@@ -33,20 +33,22 @@ uint32_t RandomNumber() {
 }
 
 MessageFile::~MessageFile() {
-  if (fd_ >= 0) {
-    close(fd_);
-    unlink(path_.c_str());
-  }
+  close(fd_);
+  unlink(path_.c_str());
 }
 
-bool MessageFile::Create(const std::string& dir, Error* err, uint32_t (*draw)()) {
+bool MessageFile::Make(const std::string& dir, const PiecedText& text,
+                       std::unique_ptr<MessageFile>* file, Error* err, uint32_t (*draw)()) {
   const std::string prefix = dir + (dir.ends_with('/') ? "" : "/") + std::string(kFilePrefix);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string path = prefix + std::to_string(draw());
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      fd_ = fd;
-      path_ = std::move(path);
+      std::unique_ptr<MessageFile> made(new MessageFile(fd, std::move(path)));
+      if (!WritePieces(fd, text, "write " + made->path(), err)) {
+        return false;  // the file goes with `made`
+      }
+      *file = std::move(made);
       return true;
     }
     if (errno != EEXIST) {
@@ -56,15 +58,6 @@ bool MessageFile::Create(const std::string& dir, Error* err, uint32_t (*draw)())
   }
   *err = Error{"createtemp " + prefix + "*: file already exists"};
   return false;
-}
-
-bool MessageFile::Write(const PiecedText& text, Error* err) {
-  int reason = 0;
-  if (!WritePieces(fd_, text, &reason)) {
-    *err = reason != 0 ? PosixError("write " + path_, reason) : Error{"short write"};
-    return false;
-  }
-  return true;
 }
 
 namespace {
@@ -162,24 +155,24 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
   return false;
 }
 
-CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
-  CommitOutcome outcome;
+bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   // Ending signals are caught from before the file exists until it is gone (the scope is made
   // first, so it ends last): whenever one comes, the file is removed before the program ends by
   // it. From here on a reader that goes away cannot end the program before that cleanup either.
   SignalScope signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}, /*keep_ignored=*/false);
   signal(SIGPIPE, SIG_IGN);
-  Error err;
-  MessageFile file;
-  if (!file.Create(MessageDirectory(getenv("TMPDIR")), &err) || !file.Write(message, &err)) {
+  auto interrupted = [&] {
     signals.LetIn();
-    outcome.interrupted = signals.first_ending();
-    outcome.error = err;
-    return outcome;
+    err->signal = signals.first_ending();
+    return false;
+  };
+  std::unique_ptr<MessageFile> file;
+  if (!MessageFile::Make(MessageDirectory(getenv("TMPDIR")), message, &file, err)) {
+    return interrupted();
   }
   // git is named "git" in its argument vector wherever the search found it.
   std::vector<std::string> argv = {"git"};
-  for (std::string& arg : GitArguments(amend, sign, file.path())) {
+  for (std::string& arg : GitArguments(amend, sign, file->path())) {
     argv.push_back(std::move(arg));
   }
   const char* path_list = getenv("PATH");
@@ -189,32 +182,26 @@ CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign) {
   const bool live = isatty(1) == 1;
   StreamTrimmer trimmer;
   const OutputSink show = [&trimmer](std::string_view chunk) { WriteOut(trimmer.Feed(chunk)); };
-  const bool ran =
-      FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err) &&
-      RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
-                  live ? &show : nullptr, signals, &run, &err);
-  signals.LetIn();
-  outcome.interrupted = signals.first_ending();
-  if (!ran) {
-    outcome.error = err;
-    return outcome;
-  }
-  if (!run.started) {
-    return outcome;  // interrupted before git started: nothing to report but the signal
+  if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, err) ||
+      !RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
+                   live ? &show : nullptr, signals, &run, err) ||
+      !run.started) {
+    return interrupted();
   }
   // A git that ran to its end and said no has told the user why; only other ends are errors.
   if (!WIFEXITED(run.wait_status)) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own
     }
-    outcome.error = Error{WaitStatusText(run.wait_status)};
-    return outcome;
-  }
-  outcome.committed = WEXITSTATUS(run.wait_status) == 0;
-  if (outcome.committed) {
-    signals.IgnoreEndingSignalsAfter();
+    *err = Error{WaitStatusText(run.wait_status)};
+    return interrupted();
   }
   WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
   WriteOut("\n");
-  return outcome;
+  if (WEXITSTATUS(run.wait_status) != 0) {
+    return interrupted();
+  }
+  // Committed: whatever signal came meanwhile, the run ends by saying so.
+  signals.IgnoreEndingSignalsAfter();
+  return true;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,46 +11,39 @@
 #include "error.h"
 #include "output.h"
 
-/// How a commit attempt ended.
-struct CommitOutcome {
-  bool committed = false;      // git ran and ended with status 0
-  std::optional<Error> error;  // for the entry to print; absent when git's own output tells
-  int interrupted = 0;  // a signal that came while git ran, passed on to it; the program should
-                        // end by it once the file is gone, unless git committed all the same
-};
-
-/// Commits with `message` through git, amending the last commit and signing as asked. Prints git's
-/// output, trimmed, when git ran to its end, whatever its status: as it comes when standard output
-/// is a terminal, all at once after git's end otherwise. Returns an error, with git's output not
-/// printed (or, at a terminal, what was shown ended by a line feed), when the file cannot be made,
-/// git cannot be found or started, or a signal ends it.
-CommitOutcome GitCommit(const PiecedText& message, bool amend, bool sign);
+/// Commits with `message` through git, amending the last commit and signing as asked, and returns
+/// whether git committed. Prints git's output, trimmed, when git ran to its end, whatever its
+/// status: as it comes when standard output is a terminal, all at once after git's end otherwise.
+/// When git did not commit, `*err` says why, unless git's own output has (then it is left empty):
+/// the file cannot be made, git cannot be found or started, or a signal ends it (git's output not
+/// printed, or, at a terminal, what was shown ended by a line feed). An ending signal that came
+/// meanwhile, passed on to git, is in err->signal: the program should end by it.
+[[nodiscard]] bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err);
 
 /// A random number from the kernel's source.
 uint32_t RandomNumber();
 
-/// The message file, open from its creation until this goes out of scope, then closed and removed,
-/// so that no way out of a commit leaves it behind.
+/// The message file, made with its text in one step, open from then until this goes out of scope,
+/// then closed and removed, so that no way out of a commit leaves it behind.
 class MessageFile {
  public:
-  MessageFile() = default;
+  /// Makes a new file "git_commit_N" in `dir`, readable and writable by its owner only, drawing
+  /// N from `draw` again while the name is taken, 10000 times at most, and writes `text` to it.
+  /// Fails with "open PATH: reason", "createtemp DIR/git_commit_*: file already exists", "write
+  /// PATH: reason" or "short write"; a file made before a failed write is removed again.
+  [[nodiscard]] static bool Make(const std::string& dir, const PiecedText& text,
+                                 std::unique_ptr<MessageFile>* file, Error* err,
+                                 uint32_t (*draw)() = RandomNumber);
   MessageFile(const MessageFile&) = delete;
   MessageFile& operator=(const MessageFile&) = delete;
   ~MessageFile();
 
-  /// Creates a new file "git_commit_N" in `dir`, readable and writable by its owner only, drawing
-  /// N from `draw` again while the name is taken, 10000 times at most. Fails with "open PATH:
-  /// reason", or "createtemp DIR/git_commit_*: file already exists".
-  [[nodiscard]] bool Create(const std::string& dir, Error* err, uint32_t (*draw)() = RandomNumber);
-
-  /// Writes all of `text`, continuing after partial writes. Fails with "write PATH: reason" or
-  /// "short write".
-  [[nodiscard]] bool Write(const PiecedText& text, Error* err);
-
   const std::string& path() const { return path_; }
 
  private:
-  int fd_ = -1;
+  MessageFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_;
   std::string path_;
 };
 

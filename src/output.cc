@@ -24,7 +24,7 @@ std::string PiecedText::Joined() const {
   return joined;
 }
 
-bool WritePieces(int fd, const PiecedText& text, int* reason) {
+bool WritePieces(int fd, const PiecedText& text, std::string_view what, Error* err) {
   // One system call for the whole text, however many pieces it has.
   std::vector<iovec> left;
   left.reserve(text.pieces.size());
@@ -41,11 +41,11 @@ bool WritePieces(int fd, const PiecedText& text, int* reason) {
       if (errno == EINTR) {
         continue;
       }
-      *reason = errno;
+      *err = PosixError(what, errno);
       return false;
     }
     if (n == 0) {
-      *reason = 0;
+      *err = Error{"short write"};
       return false;
     }
     // Skip what was written: whole pieces, then the front of a partly written one.
@@ -62,6 +62,6 @@ bool WritePieces(int fd, const PiecedText& text, int* reason) {
 }
 
 void WriteAll(int fd, std::string_view data) {
-  int ignored = 0;
-  (void)WritePieces(fd, PiecedText{{data}}, &ignored);
+  Error ignored;
+  (void)WritePieces(fd, PiecedText{{data}}, "write", &ignored);
 }

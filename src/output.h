@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
+
 /// A text held as the pieces that make it up, in order, so that a long part is referred to where
 /// it already lies instead of being copied. The pieces must outlive it.
 struct PiecedText {
@@ -17,9 +19,9 @@ struct PiecedText {
   std::string Joined() const;
 };
 
-/// Writes all of `text` to `fd`, continuing after partial writes and interrupts. On failure sets
-/// `*reason` to the system's error number, or to 0 when the system wrote nothing.
-[[nodiscard]] bool WritePieces(int fd, const PiecedText& text, int* reason);
+/// Writes all of `text` to `fd`, continuing after partial writes and interrupts. Fails with
+/// "`what`: reason", or "short write" when the system wrote nothing.
+[[nodiscard]] bool WritePieces(int fd, const PiecedText& text, std::string_view what, Error* err);
 
 /// Writes all of `data` to descriptor `fd` at once, retrying after interrupts. Failures are
 /// ignored: nothing the program does depends on whether its output was seen.

@@ -6,35 +6,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <unordered_set>
 
 #include "stream.h"
-#include "text.h"
 
 namespace {
-
-// System texts begin with a capital ("Permission denied", "Hangup"); ours are lower case
-// throughout. A leading acronym ("I/O possible", "CPU time limit exceeded", "RPC ...") keeps its
-// capitals.
-std::string LowerPlainLeadingWord(std::string text) {
-  size_t end = 0;
-  while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) {
-    ++end;
-  }
-  if (end >= 2 && std::isupper(static_cast<unsigned char>(text[0])) &&
-      std::all_of(text.begin() + 1, text.begin() + static_cast<ptrdiff_t>(end),
-                  [](char c) { return std::islower(static_cast<unsigned char>(c)); })) {
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  }
-  return text;
-}
 
 std::vector<char*> CStrings(const std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -76,20 +56,6 @@ void EnsureStandardDescriptors() {
       }
     }
   }
-}
-
-std::string SystemReason(int err) { return LowerPlainLeadingWord(strerror(err)); }
-
-std::string SignalName(int sig) {
-  const char* name = sigdescr_np(sig);
-  if (name == nullptr) {
-    return "signal " + std::to_string(sig);
-  }
-  return LowerPlainLeadingWord(name);
-}
-
-Error PosixError(std::string_view context, int err) {
-  return Error{std::string(context) + ": " + SystemReason(err)};
 }
 
 std::string WaitStatusText(int wait_status) {

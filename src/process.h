@@ -18,16 +18,6 @@
 /// opens later can take one of those numbers.
 void EnsureStandardDescriptors();
 
-/// The system's description of an error number, in lower case ("no such file or directory").
-std::string SystemReason(int err);
-
-/// The system's name of a signal, its leading word in lower case when that is a plain capitalised
-/// word ("killed", "urgent I/O condition", but "I/O possible" and "CPU time limit exceeded").
-std::string SignalName(int sig);
-
-/// `context` + ": " + the description of `err`.
-Error PosixError(std::string_view context, int err);
-
 /// What a captured run of a program gave.
 struct CapturedRun {
   std::string output;    // standard output and standard error together, in the order written;

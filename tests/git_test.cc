@@ -29,12 +29,12 @@ TEST(MessageFile, IsPrivateAndGoneWhenItGoesOutOfScope) {
   TempDir dir;
   std::string path;
   {
-    MessageFile file;
+    std::unique_ptr<MessageFile> file;
     Error err;
-    ASSERT_TRUE(file.Create(dir.path() + "/", &err, Zero));
-    path = file.path();
+    ASSERT_TRUE(MessageFile::Make(dir.path() + "/", PiecedText{{"no final ", "", "line feed"}},
+                                  &file, &err, Zero));
+    path = file->path();
     EXPECT_EQ(path, dir / "git_commit_0");
-    ASSERT_TRUE(file.Write(PiecedText{{"no final ", "", "line feed"}}, &err));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u & ~static_cast<unsigned>(umask(022)));
@@ -46,9 +46,10 @@ TEST(MessageFile, IsPrivateAndGoneWhenItGoesOutOfScope) {
 TEST(MessageFile, GivesUpWhenEveryNameIsTaken) {
   TempDir dir;
   WriteFile(dir / "git_commit_7", "someone else's");
-  MessageFile file;
+  std::unique_ptr<MessageFile> file;
   Error err;
-  EXPECT_FALSE(file.Create(dir.path(), &err, Seven));
+  EXPECT_FALSE(MessageFile::Make(dir.path(), PiecedText{{"message"}}, &file, &err, Seven));
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(err.text, "createtemp " + dir.path() + "/git_commit_*: file already exists");
   EXPECT_EQ(ReadFile(dir / "git_commit_7"), "someone else's");
 }
@@ -97,25 +98,12 @@ TEST_F(FindProgramTest, RefusesAProgramUnderARelativeEntry) {
   }
 }
 
-TEST(WaitStatusText, NamesExitsAndSignals) {
-  EXPECT_EQ(WaitStatusText(0), "");
-  EXPECT_EQ(WaitStatusText(3 << 8), "exit status 3");
-  EXPECT_EQ(WaitStatusText(9), "signal: killed");
-  EXPECT_EQ(WaitStatusText(15), "signal: terminated");
-  EXPECT_EQ(WaitStatusText(6 | 0x80), "signal: aborted (core dumped)");
-}
-
 TEST(GitEnvironment, NamesTheTerminalForGpgOnlyWhenTheUserDidNot) {
   EXPECT_EQ(GitEnvironment({"A=1", "A=2"}, "/dev/pts/3"),
             (std::vector<std::string>{"A=2", "GPG_TTY=/dev/pts/3"}));
   EXPECT_EQ(GitEnvironment({"GPG_TTY=/dev/tty1", "A=1"}, "/dev/pts/3"),
             (std::vector<std::string>{"GPG_TTY=/dev/tty1", "A=1"}));
   EXPECT_EQ(GitEnvironment({"A=1"}, nullptr), (std::vector<std::string>{"A=1"}));
-}
-
-TEST(DedupEnvironment, KeepsTheLastEntryOfEachName) {
-  EXPECT_EQ(DedupEnvironment({"A=1", "B=2", "A=3", "C", "=X=1", "=X=2", ""}),
-            (std::vector<std::string>{"B=2", "A=3", "C", "=X=2"}));
 }
 
 }  // namespace

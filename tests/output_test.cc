@@ -50,15 +50,15 @@ TEST(WritePieces, ResumesMidPieceAfterPartialWrites) {
   itimerval every_ms = {{0, 1000}, {0, 1000}};
   itimerval stop = {};
   setitimer(ITIMER_REAL, &every_ms, nullptr);
-  int reason = -1;
-  const bool ok = WritePieces(fds[1], text, &reason);
+  Error err;
+  const bool ok = WritePieces(fds[1], text, "write pipe", &err);
   setitimer(ITIMER_REAL, &stop, nullptr);
   sigaction(SIGALRM, &old_act, nullptr);
   close(fds[1]);
   reader.join();
   close(fds[0]);
 
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(ok) << err.text;
   EXPECT_TRUE(got == text.Joined()) << "got " << got.size() << " bytes of " << text.size();
 }
 
@@ -70,10 +70,10 @@ TEST(WritePieces, ReportsTheSystemsReason) {
   struct sigaction old_act = {};
   act.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &act, &old_act);
-  int reason = 0;
-  EXPECT_FALSE(WritePieces(fds[1], PiecedText{{"a", "b"}}, &reason));
+  Error err;
+  EXPECT_FALSE(WritePieces(fds[1], PiecedText{{"a", "b"}}, "write pipe", &err));
   sigaction(SIGPIPE, &old_act, nullptr);
-  EXPECT_EQ(reason, EPIPE);
+  EXPECT_EQ(err.text, "write pipe: broken pipe");
   close(fds[1]);
 }
 

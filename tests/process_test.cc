@@ -2,27 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(SignalName, LowersOnlyAPlainLeadingWord) {
-  static const struct {
-    int sig;
-    const char* want;
-  } kCases[] = {
-      {SIGHUP, "hangup"},
-      {SIGKILL, "killed"},
-      {SIGTRAP, "trace/breakpoint trap"},
-      {SIGURG, "urgent I/O condition"},
-      {SIGXCPU, "CPU time limit exceeded"},
-      {SIGIO, "I/O possible"},
-      {SIGTTIN, "stopped (tty input)"},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(SignalName(c.sig), c.want);
-  }
+TEST(WaitStatusText, NamesExitsAndSignals) {
+  EXPECT_EQ(WaitStatusText(0), "");
+  EXPECT_EQ(WaitStatusText(3 << 8), "exit status 3");
+  EXPECT_EQ(WaitStatusText(9), "signal: killed");
+  EXPECT_EQ(WaitStatusText(15), "signal: terminated");
+  EXPECT_EQ(WaitStatusText(6 | 0x80), "signal: aborted (core dumped)");
+}
+
+TEST(DedupEnvironment, KeepsTheLastEntryOfEachName) {
+  EXPECT_EQ(DedupEnvironment({"A=1", "B=2", "A=3", "C", "=X=1", "=X=2", ""}),
+            (std::vector<std::string>{"B=2", "A=3", "C", "=X=2"}));
 }
 
 }  // namespace
