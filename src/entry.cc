@@ -163,7 +163,7 @@ int CommitFlow(InputReader& in, const Options& options) {
   // The terminal is the user's again before any message, and before git and its hooks run.
   in.Release();
   // A terminal that went away, or a signal, during any question commits nothing.
-  if (!answered || in.ending() != 0) {
+  if (!answered || in.ending()) {
     return Fail(InputEndedError(in));
   }
   // The message refers to the answers, so the record lives until git has run.

@@ -79,7 +79,7 @@ int TerminalDialogue::Release() {
 }
 
 EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, std::string* pending,
-                               std::string* answer, int* detail) {
+                               std::string* answer, Error* err) {
   SignalScope& signals = signals_;
   RawTerminal& terminal = terminal_;
   Editor editor(prompt, terminal.signal_keys());
@@ -103,14 +103,14 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
       // group gets the signal.
       terminal.Leave();
       kill(0, signal_to_group);
-      *detail = signal_to_group;
+      err->signal = signal_to_group;
     }
     signals.LetIn();
     const unsigned late = signals.Take();
     for (int sig : kEndingSignals) {
       if (end != EditEnd::kSignal && (late & (1u << sig)) != 0) {
         end = EditEnd::kSignal;
-        *detail = sig;
+        err->signal = sig;
       }
     }
     answer->assign(editor.answer());
@@ -134,7 +134,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
     const unsigned arrived = signals.Take();
     for (int sig : kEndingSignals) {
       if ((arrived & (1u << sig)) != 0) {
-        *detail = sig;
+        err->signal = sig;
         return end_with(EditEnd::kSignal);
       }
     }
@@ -170,7 +170,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
             terminal.WriteText(lead);
           }
           if (!terminal.Enter()) {
-            *detail = errno;
+            *err = PosixError("read standard input", errno);
             return end_with(EditEnd::kReadError);
           }
           if (!finished) {
@@ -235,7 +235,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
     const int ready =
         ppoll(&in, active ? 1 : 0, limit_ms > 0 ? &limit : nullptr, signals.WaitMask());
     if (ready < 0 && errno != EINTR) {
-      *detail = errno;
+      *err = PosixError("read standard input", errno);
       return end_with(EditEnd::kReadError);
     }
     if (ready < 0 || !active) {
@@ -261,7 +261,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
       active = false;
       finished = false;
     } else if (errno != EINTR && errno != EAGAIN) {
-      *detail = errno;
+      *err = PosixError("read standard input", errno);
       return end_with(EditEnd::kReadError);
     }
   }

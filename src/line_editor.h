@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "error.h"
 #include "keys.h"
 #include "line_buffer.h"
 #include "screen.h"
@@ -64,8 +65,8 @@ enum class EditEnd {
   kEnter,        // the answer is complete
   kEndOfInput,   // Ctrl-D on an empty answer
   kHangUp,       // the terminal is gone: nothing read is an answer
-  kSignal,       // an ending signal came (or its key was pressed); *detail is its number
-  kReadError,    // reading the terminal failed; *detail is the error number
+  kSignal,       // an ending signal came (or its key was pressed); err->signal is its number
+  kReadError,    // reading the terminal failed; *err says why
   kUnavailable,  // the terminal's modes cannot be read, so no raw mode; nothing was shown or read
 };
 
@@ -88,7 +89,7 @@ class TerminalDialogue {
   /// group; whenever the program is continued, it takes the terminal again and draws the prompt
   /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
   EditEnd Read(std::string_view lead, std::string_view prompt, std::string* pending,
-               std::string* answer, int* detail);
+               std::string* answer, Error* err);
 
   /// Gives the terminal back as it was found. Returns an ending signal that came since the last
   /// answer, or 0.

@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr std::string_view kReadContext = "read standard input";
+constexpr std::string_view kInputEnded = "input ended before an answer; nothing committed";
+
 constexpr std::string_view kTypePrompt = "选择或输入一个提交类型(必填): ";
 constexpr std::string_view kScopePrompt = "说明本次提交的影响范围(必填): ";
 constexpr std::string_view kSubjectPrompt = "对本次提交进行简短描述(必填): ";
@@ -93,15 +96,15 @@ void InputReader::Release() {
   if (terminal_) {
     const int late = terminal_->Release();
     terminal_.reset();
-    if (late != 0 && ending_ == 0) {
-      ending_ = late;
+    if (late != 0 && !ending_) {
+      ending_ = Error{"", late};
     }
   }
 }
 
 InputReader::End InputReader::ReadLine(std::string* line) {
   line->clear();
-  error_ = 0;
+  failure_ = Error{};
   const std::string_view ahead = std::string_view(ahead_).substr(start_);
   if (const size_t lf = ahead.find('\n'); lf != std::string_view::npos) {
     line->assign(ahead.substr(0, lf + 1));
@@ -130,7 +133,7 @@ InputReader::End InputReader::ReadLine(std::string* line) {
     if (n == 0) {
       return End::kEndOfInput;
     }
-    error_ = errno;
+    failure_ = PosixError(kReadContext, errno);
     return End::kReadError;
   }
 }
@@ -138,19 +141,19 @@ InputReader::End InputReader::ReadLine(std::string* line) {
 InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt,
                                   std::string* line) {
   line->clear();
-  if (ending_ != 0) {
+  if (ending_) {
     return End::kEndOfInput;
   }
   if (line_editor_) {
     // The editor takes what was read ahead, and leaves what it reads beyond the answer.
     ahead_.erase(0, start_);
     start_ = 0;
-    error_ = 0;
-    int detail = 0;
+    failure_ = Error{};
+    Error err;
     if (!terminal_) {
       terminal_ = std::make_unique<TerminalDialogue>(fd_, 1);
     }
-    switch (terminal_->Read(lead, prompt, &ahead_, line, &detail)) {
+    switch (terminal_->Read(lead, prompt, &ahead_, line, &err)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;
@@ -159,14 +162,14 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
       case EditEnd::kHangUp:
         // Whatever was typed before the terminal went away is no answer.
         line->clear();
-        ending_ = IsIgnored(SIGHUP) ? -1 : SIGHUP;
+        ending_ = IsIgnored(SIGHUP) ? Error{std::string(kInputEnded)} : Error{"", SIGHUP};
         return End::kEndOfInput;
       case EditEnd::kSignal:
         line->clear();
-        ending_ = detail;
+        ending_ = err;
         return End::kEndOfInput;
       case EditEnd::kReadError:
-        error_ = detail;
+        failure_ = err;
         return End::kReadError;
       case EditEnd::kUnavailable:
         // The terminal cannot do raw mode: read it as a pipe, from now on.
@@ -214,11 +217,11 @@ std::optional<std::string> InputBreakingChange(InputReader& in) {
 std::optional<std::string> InputCloses(InputReader& in) { return AskOptional(in, kClosesPrompt); }
 
 Error InputEndedError(const InputReader& in) {
-  if (in.ending() > 0) {
-    return Error{"", in.ending()};
+  if (in.ending()) {
+    return *in.ending();
   }
-  if (in.error() != 0) {
-    return Error{PosixError("read standard input", in.error()).text + "; nothing committed"};
+  if (!in.failure().text.empty()) {
+    return Error{in.failure().text + "; nothing committed"};
   }
-  return Error{"input ended before an answer; nothing committed"};
+  return Error{std::string(kInputEnded)};
 }

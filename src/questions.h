@@ -21,7 +21,7 @@ class InputReader {
   enum class End {
     kLineFeed,    // a line feed ended the line; it is part of it
     kEndOfInput,  // the input ended first
-    kReadError,   // the descriptor failed first; error() tells why
+    kReadError,   // the descriptor failed first; failure() tells why
   };
 
   /// Reads `fd`; with `line_editor` set (a terminal on both sides), answers are edited on the
@@ -44,13 +44,13 @@ class InputReader {
   /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
   End Ask(std::string_view lead, std::string_view prompt, std::string* line);
 
-  /// The error number of the last failed read, or 0.
-  int error() const { return error_; }
+  /// Why the last read failed ("read standard input: reason"); empty when it did not.
+  const Error& failure() const { return failure_; }
 
-  /// Why the run must end now whatever the answers: the signal to end by (SIGHUP for a terminal
-  /// that is gone, unless hang-ups are ignored), or -1 for a terminal gone with hang-ups ignored;
-  /// 0 while the dialogue may go on.
-  int ending() const { return ending_; }
+  /// Why the run must end now whatever the answers, once it must: the terminal is gone (its
+  /// signal SIGHUP, or, where hang-ups are ignored, the end-of-input text) or an ending signal
+  /// came. Nothing while the dialogue may go on.
+  const std::optional<Error>& ending() const { return ending_; }
 
   /// Ends the dialogue: a terminal the line editor had is given back as it was found, before any
   /// message or git. A signal that came since the last answer becomes the ending.
@@ -58,12 +58,12 @@ class InputReader {
 
  private:
   int fd_;
-  int error_ = 0;
+  Error failure_;
   std::string ahead_;  // bytes read beyond the last line; those from start_ on are still unread
   size_t start_ = 0;
   bool widened_ = false;  // a long line has been met, and a pipe behind fd_ widened
   bool line_editor_;
-  int ending_ = 0;
+  std::optional<Error> ending_;
   std::unique_ptr<TerminalDialogue> terminal_;  // from the first answer read with the editor
 };
 
