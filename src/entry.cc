@@ -6,7 +6,7 @@
 #include "about_settings.h"
 #include "git.h"
 #include "message.h"
-#include "process.h"
+#include "output.h"
 #include "questions.h"
 #include "signals.h"
 #include "text.h"

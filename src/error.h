@@ -1,5 +1,5 @@
-// The failure value that the units hand back to the entry, which alone prints it, and the one way
-// a system error number becomes one.
+// The failure value that the units hand back to the entry, which alone prints it, and the system's
+// texts it is made from: error reasons and signal names.
 #pragma once
 
 #include <string>

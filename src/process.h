@@ -1,5 +1,5 @@
-// Processes: the standard descriptors, the system's error texts and signal names, and starting a
-// program with its output captured.
+// Processes: the standard descriptors, the environment handed on, and starting a program with its
+// output captured, and what its end was.
 #pragma once
 
 #include <signal.h>

@@ -3,7 +3,7 @@
 #include <errno.h>
 
 #include "line_editor.h"
-#include "process.h"
+#include "output.h"
 #include "signals.h"
 #include "stream.h"
 #include "text.h"

@@ -1,5 +1,5 @@
-// The dialogue: the table of commit types, the one reader over standard input and the six
-// questions that fill a commit record.
+// The dialogue: the one reader over standard input (the line editor's terminal with it) and the
+// six questions that fill a commit record.
 #pragma once
 
 #include <cstddef>
