@@ -36,8 +36,12 @@ run:
 	@cd "$(DEMO_DIR)" && { "$(abspath $(BUILD_DIR))/git-tijiao" || true; } && \
 		if git rev-parse -q --verify HEAD >/dev/null; then echo; git --no-pager log -1 --stat; fi
 
+# A test that skips says why, after ctest's summary.
+SKIP_REASONS = awk '/: Skipped$$/ { getline why } /^\[  SKIPPED \] .* ms\)$$/ { print "skipped " $$4 ": " why }'
+
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
 # The unit tests alone: a quick loop while working on a unit.
 test-quick:
@@ -97,6 +101,7 @@ sanitize:
 	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_SANITIZE=ON)
 	@cmake --build build-sanitize
 	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j2
+	@$(SKIP_REASONS) build-sanitize/Testing/Temporary/LastTest.log
 
 # Every run of the program, through pipes, git and a real terminal, under valgrind memcheck: any
 # memory error or definitely or indirectly lost block fails the run. memcheck needs a dynamically
@@ -110,6 +115,7 @@ memcheck:
 	@cmake --build build-memcheck
 	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
 		-L 'git|terminal'
+	@$(SKIP_REASONS) build-memcheck/Testing/Temporary/LastTest.log
 
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
 # stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.

@@ -233,6 +233,15 @@ RunResult RunProgram(const Invocation& call) {
   return result;
 }
 
+std::string WrapperName() {
+  if (!UnderWrapper()) {
+    return "";
+  }
+  std::string first = getenv("TIJIAO_TEST_WRAPPER");
+  first = first.substr(0, first.find(' '));
+  return first.substr(first.rfind('/') + 1);
+}
+
 bool UnderWrapper() {
   const char* wrapper = getenv("TIJIAO_TEST_WRAPPER");
   return wrapper != nullptr && *wrapper != '\0';

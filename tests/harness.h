@@ -95,10 +95,13 @@ class TerminalSession {
 /// True when the runs go through a wrapper such as valgrind (TIJIAO_TEST_WRAPPER).
 bool UnderWrapper();
 
+/// The wrapper's program name ("valgrind"), or nothing.
+std::string WrapperName();
+
 /// Skips the test when the runs go through a wrapper, saying why.
-#define SKIP_UNDER_WRAPPER(why)                                                     \
-  if (UnderWrapper()) {                                                             \
-    GTEST_SKIP() << "not under " << getenv("TIJIAO_TEST_WRAPPER") << ": " << (why); \
+#define SKIP_UNDER_WRAPPER(why)                                     \
+  if (UnderWrapper()) {                                             \
+    GTEST_SKIP() << "not under " << WrapperName() << ": " << (why); \
   }
 
 /// A directory holding an executable "git" script, for the runs where real git cannot be made to
