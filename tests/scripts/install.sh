@@ -90,7 +90,8 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
 fi
 if command -v fish >/dev/null; then
   fish_complete() {
-    PATH=$root/usr/bin:$PATH HOME=$root XDG_DATA_DIRS=$root/usr/share fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
+    # fish keeps its own files under HOME: a home of its own, outside the installed tree.
+    PATH=$root/usr/bin:$PATH HOME=$stage/fish-home XDG_DATA_DIRS=$root/usr/share fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
   }
   [ "$(fish_complete 'git-tijiao -')" = "-S -amend -author -help " ] ||
     fail "fish, git-tijiao -: $(fish_complete 'git-tijiao -')"
