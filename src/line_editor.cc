@@ -175,13 +175,13 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
           }
           if (!finished) {
             editor.Finish();
+            send();
           }
           editor.Show(TerminalColumns(out_fd_), !shown);
           send();
           shown = true;
           active = true;
           finished = false;
-          retry_soon = false;
           break;
       }
     }
