@@ -66,21 +66,24 @@ class SlowHook : public testing::Test {
 // The program with its answers from a file and its output on a pipe that the test holds.
 struct Background {
   explicit Background(const Invocation& call) {
+    // Opened here, before the scratch directory goes: a child that opened it itself could find
+    // it removed already, and read no answers at all.
     TempDir scratch;
     WriteFile(scratch / "input", call.input);
+    const int in = open((scratch / "input").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(in, 0);
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     pid = fork();
     if (pid == 0) {
-      const int in = open((scratch / "input").c_str(), O_RDONLY);
       dup2(in, 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      close(in);
       close(out[0]);
       close(out[1]);
       ExecProgram(call);
     }
+    close(in);
     close(out[1]);
     output = out[0];
   }
