@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,20 +184,20 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, err) ||
       !RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
                    live ? &show : nullptr, signals, &run, err) ||
-      !run.started) {
+      run.end == CapturedRun::End::kNotStarted) {
     return interrupted();
   }
   // A git that ran to its end and said no has told the user why; only other ends are errors.
-  if (!WIFEXITED(run.wait_status)) {
+  if (run.end == CapturedRun::End::kSignaled) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own
     }
-    *err = Error{WaitStatusText(run.wait_status)};
+    *err = Error{EndText(run)};
     return interrupted();
   }
   WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
   WriteOut("\n");
-  if (WEXITSTATUS(run.wait_status) != 0) {
+  if (!run.succeeded()) {
     return interrupted();
   }
   // Committed: whatever signal came meanwhile, the run ends by saying so.

@@ -58,19 +58,16 @@ void EnsureStandardDescriptors() {
   }
 }
 
-std::string WaitStatusText(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    int code = WEXITSTATUS(wait_status);
-    return code == 0 ? std::string() : "exit status " + std::to_string(code);
+std::string EndText(const CapturedRun& run) {
+  switch (run.end) {
+    case CapturedRun::End::kExited:
+      return run.code == 0 ? std::string() : "exit status " + std::to_string(run.code);
+    case CapturedRun::End::kSignaled:
+      return "signal: " + SignalName(run.code) + (run.core_dumped ? " (core dumped)" : "");
+    case CapturedRun::End::kNotStarted:
+      break;
   }
-  if (WIFSIGNALED(wait_status)) {
-    std::string text = "signal: " + SignalName(WTERMSIG(wait_status));
-    if (WCOREDUMP(wait_status)) {
-      text += " (core dumped)";
-    }
-    return text;
-  }
-  return "unknown wait status " + std::to_string(wait_status);
+  return std::string();
 }
 
 std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env) {
@@ -162,8 +159,7 @@ class SpawnSetup {
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const OutputSink* sink, SignalScope& signals,
                  CapturedRun* result, Error* err) {
-  result->output.clear();
-  result->wait_status = 0;
+  *result = CapturedRun{};
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     *err = PosixError("pipe", errno);
@@ -251,7 +247,14 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
     }
   }
   output.resize(filled);
-  result->wait_status = status;
-  result->started = true;
+  if (WIFEXITED(status)) {
+    result->end = CapturedRun::End::kExited;
+    result->code = WEXITSTATUS(status);
+  } else {
+    // waitpid without WUNTRACED reports only these two ends.
+    result->end = CapturedRun::End::kSignaled;
+    result->code = WTERMSIG(status);
+    result->core_dumped = WCOREDUMP(status);
+  }
   return true;
 }

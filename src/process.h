@@ -20,12 +20,20 @@ void EnsureStandardDescriptors();
 
 /// What a captured run of a program gave.
 struct CapturedRun {
-  std::string output;    // standard output and standard error together, in the order written;
-                         // empty when a sink took them as they came
-  int wait_status = 0;   // as waitpid reports it
-  bool started = false;  // false when an ending signal came first and nothing was started
-};
+  enum class End {
+    kNotStarted,  // an ending signal came first; nothing was started
+    kExited,      // it exited with `code`
+    kSignaled,    // a signal, `code`, ended it
+  };
+  std::string output;  // standard output and standard error together, in the order written;
+                       // empty when a sink took them as they came
+  End end = End::kNotStarted;
+  int code = 0;
+  bool core_dumped = false;  // for kSignaled: a core image was written
 
+  /// True when it exited with status 0.
+  bool succeeded() const { return end == End::kExited && code == 0; }
+};
 /// Where a run's output goes as it arrives, instead of being kept.
 using OutputSink = std::function<void(std::string_view)>;
 
@@ -41,9 +49,9 @@ using OutputSink = std::function<void(std::string_view)>;
                                const std::vector<std::string>& env, const OutputSink* sink,
                                SignalScope& signals, CapturedRun* result, Error* err);
 
-/// The error text of a wait status that is not a clean exit with status 0: "exit status N", or
-/// "signal: NAME" with " (core dumped)" when a core image was written. Empty for a clean exit.
-std::string WaitStatusText(int wait_status);
+/// How a run ended, in words: "exit status N", or "signal: NAME" with " (core dumped)" when a core
+/// image was written. Empty for an exit with status 0, and for a run that never started.
+std::string EndText(const CapturedRun& run);
 
 /// The environment to hand on: each name once, with the value of its last entry.
 std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env);

@@ -2,19 +2,34 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(WaitStatusText, NamesExitsAndSignals) {
-  EXPECT_EQ(WaitStatusText(0), "");
-  EXPECT_EQ(WaitStatusText(3 << 8), "exit status 3");
-  EXPECT_EQ(WaitStatusText(9), "signal: killed");
-  EXPECT_EQ(WaitStatusText(15), "signal: terminated");
-  EXPECT_EQ(WaitStatusText(6 | 0x80), "signal: aborted (core dumped)");
+TEST(EndText, NamesExitsAndSignals) {
+  using End = CapturedRun::End;
+  static const struct {
+    End end;
+    int code;
+    bool core;
+    const char* want;
+  } kCases[] = {
+      {End::kExited, 0, false, ""},
+      {End::kExited, 3, false, "exit status 3"},
+      {End::kSignaled, 9, false, "signal: killed"},
+      {End::kSignaled, 15, false, "signal: terminated"},
+      {End::kSignaled, 6, true, "signal: aborted (core dumped)"},
+      {End::kNotStarted, 0, false, ""},
+  };
+  for (const auto& c : kCases) {
+    CapturedRun run;
+    run.end = c.end;
+    run.code = c.code;
+    run.core_dumped = c.core;
+    EXPECT_EQ(EndText(run), c.want);
+  }
 }
 
 TEST(DedupEnvironment, KeepsTheLastEntryOfEachName) {
