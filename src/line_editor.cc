@@ -69,13 +69,7 @@ TerminalDialogue::~TerminalDialogue() { Release(); }
 int TerminalDialogue::Release() {
   terminal_.Leave();
   signals_.LetIn();
-  const unsigned late = signals_.Take();
-  for (int sig : kEndingSignals) {
-    if ((late & (1u << sig)) != 0) {
-      return sig;
-    }
-  }
-  return 0;
+  return EndingSignalIn(signals_.Take());
 }
 
 EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, std::string* pending,
@@ -106,12 +100,9 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
       err->signal = signal_to_group;
     }
     signals.LetIn();
-    const unsigned late = signals.Take();
-    for (int sig : kEndingSignals) {
-      if (end != EditEnd::kSignal && (late & (1u << sig)) != 0) {
-        end = EditEnd::kSignal;
-        err->signal = sig;
-      }
+    if (const int late = EndingSignalIn(signals.Take()); late != 0 && end != EditEnd::kSignal) {
+      end = EditEnd::kSignal;
+      err->signal = late;
     }
     answer->assign(editor.answer());
     return end;
@@ -132,11 +123,9 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
 
   for (;;) {
     const unsigned arrived = signals.Take();
-    for (int sig : kEndingSignals) {
-      if ((arrived & (1u << sig)) != 0) {
-        err->signal = sig;
-        return end_with(EditEnd::kSignal);
-      }
+    if (const int sig = EndingSignalIn(arrived); sig != 0) {
+      err->signal = sig;
+      return end_with(EditEnd::kSignal);
     }
     if ((arrived & (1u << SIGCONT)) != 0 && active) {
       // Stopped and continued from outside. Where the terminal is still ours as we left it, the

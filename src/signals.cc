@@ -137,6 +137,15 @@ bool SignalScope::StopGroup(int sig) {
   return continued;
 }
 
+int EndingSignalIn(unsigned arrived) {
+  for (int sig : kEndingSignals) {
+    if ((arrived & (1u << sig)) != 0) {
+      return sig;
+    }
+  }
+  return 0;
+}
+
 bool IsIgnored(int sig) {
   struct sigaction action;
   return sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;

@@ -10,6 +10,9 @@
 /// The signals that end a run: interrupt, termination, hang-up and quit.
 inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+/// The first ending signal among `arrived` (bits as SignalScope::Take gives them), or 0.
+int EndingSignalIn(unsigned arrived);
+
 /// While it lives, catches the given signals and notes each one that comes; an ending signal is
 /// also passed on to the watched child, if any. They are blocked except inside a wait made with
 /// WaitMask(), so none can slip in between a look at the state and the wait. With `keep_ignored`,

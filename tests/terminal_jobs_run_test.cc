@@ -71,13 +71,13 @@ class GitTijiao : public testing::Test {
   }
   // Waits until every process of the job (git, the program, a hook) is stopped.
   testing::AssertionResult Stopped(pid_t pid) const {
-    if (Eventually([&] { return StateOf(pid) == 'T' && StateOf(getppid_of(pid)) == 'T'; })) {
+    if (Eventually([&] { return StateOf(pid) == 'T' && StateOf(ParentOf(pid)) == 'T'; })) {
       return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
-           << "not stopped: program " << StateOf(pid) << ", parent " << StateOf(getppid_of(pid));
+           << "not stopped: program " << StateOf(pid) << ", parent " << StateOf(ParentOf(pid));
   }
-  static pid_t getppid_of(pid_t pid) {
+  static pid_t ParentOf(pid_t pid) {
     const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t end = stat.rfind(") ");
     return end == std::string::npos ? -1 : std::atoi(stat.c_str() + end + 4);
