@@ -57,6 +57,14 @@ class GitTijiao : public testing::Test {
     tmux_->Type(command);
     tmux_->Keys("Enter");
   }
+  // Clears the screen, then runs `command` at the shell's prompt, having waited until the clear
+  // is done: what is waited for next is then drawn afresh, not a copy left from before.
+  void ClearThen(const std::string& command) {
+    const std::string n = std::to_string(++clears_);
+    // The shell prints the mark only once the clear is done; the typed line shows `$((n))`.
+    Shell("clear; echo cleared $((" + n + ")); " + command);
+    ASSERT_TRUE(tmux_->WaitFor("cleared " + n + "\n"));
+  }
   // Starts the dialogue as `command` and waits for the type question.
   void StartDialogue(const std::string& command = "git tijiao") {
     StartShell();
@@ -119,6 +127,7 @@ class GitTijiao : public testing::Test {
   TempDir marks_;
   Repo repo_;
   std::unique_ptr<Tmux> tmux_;
+  int clears_ = 0;
 };
 
 const std::string kScopePrompt = "说明本次提交的影响范围(必填): ";
@@ -144,7 +153,7 @@ TEST_F(JobControl, CtrlZStopsItOnceAndFgBringsItBackEveryTime) {
     ASSERT_TRUE(tmux_->WaitFor("Stopped"));
     ASSERT_TRUE(Stopped(Program()));
     // Stopped with the terminal as the shell had it.
-    Shell("stty -g > " + dir_ / "stopped" + "; clear; fg");
+    ClearThen("stty -g > " + Quoted(dir_ / "stopped") + "; fg");
     ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + typed));
     EXPECT_EQ(ReadFile(dir_ / "stopped"), ReadFile(dir_ / "before"));
     tmux_->Type(std::to_string(round));
@@ -161,12 +170,13 @@ TEST_F(JobControl, BgLeavesItStoppedUntilFg) {
   ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + "abc"));
   tmux_->Keys("C-z");
   ASSERT_TRUE(tmux_->WaitFor("Stopped"));
-  Shell("clear; bg");
+  ClearThen("bg");
+  ASSERT_TRUE(tmux_->WaitFor("git tijiao &\n"));
   // Continued in the background, it stops again, as any reader of the terminal does there, and
   // draws nothing.
   ASSERT_TRUE(Stopped(Program()));
   EXPECT_EQ(tmux_->Screen().find("说明"), std::string::npos) << tmux_->Screen();
-  Shell("clear; fg");
+  ClearThen("fg");
   ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + "abc"));
   tmux_->Keys("Left");
   tmux_->Type("X");
@@ -181,7 +191,7 @@ TEST_F(JobControl, StartedInTheBackgroundItWaitsForFgBeforeShowingAnything) {
   ASSERT_TRUE(Eventually([&] { return (pids = tmux_->Processes(TIJIAO_BINARY)).size() == 1; }));
   ASSERT_TRUE(Stopped(pids[0]));
   EXPECT_EQ(tmux_->Screen().find("feat"), std::string::npos) << tmux_->Screen();
-  Shell("clear; fg");
+  ClearThen("fg");
   ASSERT_TRUE(tmux_->WaitFor("[8] chore:"));
   ASSERT_TRUE(tmux_->WaitFor("选择或输入一个提交类型(必填):"));
   tmux_->Keys("2 Enter");
@@ -216,7 +226,7 @@ TEST_F(JobControl, SigstopAndSigcontFromElsewhereThenFg) {
     kill(pid, SIGCONT);
     if (command == "git-tijiao") {
       ASSERT_TRUE(Eventually([&] { return StateOf(pid) == 'T'; }));  // in the background
-      Shell("clear; fg");
+      ClearThen("fg");
     }
     ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + "abc"));
     tmux_->Type("xyz");
