@@ -11,6 +11,12 @@ struct Range {
   char32_t hi;
 };
 
+struct ValuedRange {
+  char32_t lo;
+  char32_t hi;
+  unsigned char value;
+};
+
 #include "char_tables.inc"
 
 // The one lookup in the tables: whether `r` lies in one of the sorted ranges.
@@ -19,6 +25,14 @@ bool InTable(const Range (&table)[N], char32_t r) {
   const Range* it = std::upper_bound(std::begin(table), std::end(table), r,
                                      [](char32_t v, const Range& range) { return v < range.lo; });
   return it != std::begin(table) && r <= std::prev(it)->hi;
+}
+
+template <size_t N>
+unsigned char ValueIn(const ValuedRange (&table)[N], char32_t r) {
+  const ValuedRange* it = std::upper_bound(
+      std::begin(table), std::end(table), r,
+      [](char32_t v, const ValuedRange& range) { return v < range.lo; });
+  return it != std::begin(table) && r <= std::prev(it)->hi ? std::prev(it)->value : 0;
 }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -92,27 +106,7 @@ Rune DecodeLastRune(std::string_view s) {
   return r;
 }
 
-bool IsWhiteSpace(char32_t r) {
-  switch (r) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
+bool IsWhiteSpace(char32_t r) { return InTable(kWhiteSpace, r); }
 
 bool IsPrintable(char32_t r) { return InTable(kPrintable, r); }
 
@@ -145,4 +139,14 @@ int DisplayWidth(char32_t r) {
     return 0;
   }
   return InTable(kWide, r) ? 2 : 1;
+}
+
+bool IsAmbiguousWidth(char32_t r) { return r >= 0xA1 && r != kInvalidRune && InTable(kAmbiguous, r); }
+
+bool IsNewerCharacter(char32_t r) { return r != kInvalidRune && InTable(kNewer, r); }
+
+bool IsWordCharacter(char32_t r) { return r != kInvalidRune && InTable(kWordChar, r); }
+
+Script ScriptOf(char32_t r) {
+  return r == kInvalidRune ? Script::kOther : static_cast<Script>(ValueIn(kScripts, r));
 }

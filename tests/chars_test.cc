@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,10 +59,100 @@ TEST(DisplayWidth, FollowsEastAsianWidthAndTheZeroWidthCategories) {
       {0x1161, 0},                                   // a Hangul medial vowel
       {0x00AD, 1},                                   // the soft hyphen shows
       {0x00E9, 1},  {kInvalidRune, 1},
+      {0x0600, 1},                                   // Arabic number sign: drawn, though a format
+      {0x2028, 0},  {0x2029, 0},                     // line and paragraph separators
+      {0x1FAE8, 2},                                  // an emoji of Unicode 15
+      {0x1FAE9, 2},                                  // and of Unicode 16
+      {0x31350, 2},                                  // a CJK ideograph of Extension H (15.0)
+      {0xD7B0, 0},                                   // a Hangul medial vowel of Jamo Extended-B
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(DisplayWidth(c.r), c.want) << std::hex << static_cast<uint32_t>(c.r);
   }
 }
 
+// The tables hold Unicode 16: what is new in it is known.
+TEST(CharacterTables, KnowUnicode16) {
+  EXPECT_EQ(DisplayWidth(0x1FAE9), 2);  // an emoji of Unicode 16
+  EXPECT_TRUE(IsPrintable(0x1FAE9));
+  EXPECT_TRUE(IsNewerCharacter(0x1FAE9));
+  EXPECT_TRUE(IsNewerCharacter(0x1FAE8));
+  EXPECT_FALSE(IsNewerCharacter(0x1F600));
+  EXPECT_FALSE(IsNewerCharacter(kInvalidRune));
+}
+
+TEST(CharacterTables, SayWhatWordsAndScriptsAre) {
+  static const struct {
+    char32_t r;
+    bool word;
+    Script script;
+  } kCases[] = {
+      {U'a', true, Script::kOther},       {U'9', true, Script::kOther},
+      {U'中', true, Script::kHan},        {U'か', true, Script::kHiragana},
+      {U'カ', true, Script::kKatakana},   {U'한', true, Script::kHangul},
+      {U'，', false, Script::kOther},     {U'。', false, Script::kOther},
+      {U' ', false, Script::kOther},      {U'_', false, Script::kOther},
+      {0x0301, true, Script::kOther},     {U'é', true, Script::kOther},
+      {kInvalidRune, false, Script::kOther},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.r));
+    EXPECT_EQ(IsWordCharacter(c.r), c.word);
+    EXPECT_EQ(ScriptOf(c.r), c.script);
+  }
+}
+
+TEST(CharacterTables, AmbiguousCharactersAreTheOnesChineseTextIsFullOf) {
+  for (char32_t r : {U'“', U'”', U'‘', U'’', U'…', U'—', U'·', U'①', U'°'}) {
+    EXPECT_TRUE(IsAmbiguousWidth(r)) << static_cast<uint32_t>(r);
+    EXPECT_EQ(DisplayWidth(r), 1);
+  }
+  for (char32_t r : {U'a', U'中', U'，', U'\u0301', kInvalidRune}) {
+    EXPECT_FALSE(IsAmbiguousWidth(r)) << static_cast<uint32_t>(r);
+  }
+}
+
 }  // namespace
+
+// Every code point, looked up as the program does, against the generated ranges read one by one.
+namespace generated {
+struct Range {
+  char32_t lo;
+  char32_t hi;
+};
+struct ValuedRange {
+  char32_t lo;
+  char32_t hi;
+  unsigned char value;
+};
+#include "char_tables.inc"
+
+template <size_t N>
+std::vector<bool> Marked(const Range (&table)[N]) {
+  std::vector<bool> marked(0x110000);
+  for (const Range& range : table) {
+    for (char32_t r = range.lo; r <= range.hi; ++r) {
+      marked[r] = true;
+    }
+  }
+  return marked;
+}
+
+TEST(CharacterTables, EveryCodePointIsLookedUpAsGenerated) {
+  const std::vector<bool> wide = Marked(kWide);
+  const std::vector<bool> zero = Marked(kZeroWidth);
+  const std::vector<bool> printable = Marked(kPrintable);
+  const std::vector<bool> white = Marked(kWhiteSpace);
+  const std::vector<bool> ambiguous = Marked(kAmbiguous);
+  const std::vector<bool> word = Marked(kWordChar);
+  int wrong = 0;
+  for (char32_t r = 0; r < 0x110000 && wrong < 10; ++r) {
+    const int want = zero[r] ? 0 : wide[r] ? 2 : 1;
+    if (DisplayWidth(r) != want || IsPrintable(r) != printable[r] || IsWhiteSpace(r) != white[r] ||
+        IsAmbiguousWidth(r) != ambiguous[r] || IsWordCharacter(r) != word[r]) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(r);
+      ++wrong;
+    }
+  }
+}
+}  // namespace generated
