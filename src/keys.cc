@@ -142,6 +142,12 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     const char last = in[end];
     const std::string_view params = in.substr(2, end - 2);
     const int number = params.empty() ? 0 : std::atoi(std::string(params).c_str());
+    if (last == 'R' && params.find(';') != std::string_view::npos) {
+      key->kind = Kind::kCursorReport;
+      key->column = static_cast<size_t>(
+          std::atoi(std::string(params.substr(params.find(';') + 1)).c_str()));
+      return true;
+    }
     if (last == '~' && number == kPasteStart) {
       paste_ = Paste::kInside;
       return true;

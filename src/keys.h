@@ -22,11 +22,13 @@ struct Key {
     kInterrupt,    // the terminal's interrupt key (Ctrl-C)
     kQuit,         // its quit key (Ctrl-\)
     kSuspend,      // its suspend key (Ctrl-Z)
+    kCursorReport, // the terminal's answer to a question for its cursor's place: never text
     kIgnored,      // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken
   std::string_view text;  // for kText: no control character is ever in it
+  size_t column = 0;      // for kCursorReport: the cursor's column, counted from 1
 };
 
 /// The bytes the terminal's own signal keys send (its VINTR, VQUIT and VSUSP); 0 for none.
@@ -40,7 +42,8 @@ struct SignalKeys {
 /// whatever it holds: each line break in it (CR, LF or CRLF) and each tab becomes one space and
 /// other control bytes are dropped, so a paste never ends an answer. Line breaks that come right
 /// after its end marker, before the terminal falls quiet, still belong to it: a pasted end marker
-/// cannot make the rest of a paste answer the next questions.
+/// cannot make the rest of a paste answer the next questions. A report of the cursor's place
+/// (ESC [ row ; column R) is taken out wherever it comes, in a paste too.
 class KeyDecoder {
  public:
   KeyDecoder() = default;

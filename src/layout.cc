@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chars.h"
+#include "graphemes.h"
 
 size_t Layout::RowOf(size_t offset) const {
   return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
@@ -10,9 +10,19 @@ size_t Layout::RowOf(size_t offset) const {
          1;
 }
 
+size_t Layout::ClusterAfter(std::string_view text, size_t pos) const {
+  // ASCII before ASCII is a cluster by itself: no need for the rules.
+  if (static_cast<unsigned char>(text[pos]) < 0x80 &&
+      (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
+    return pos + 1;
+  }
+  return pos < floor_ ? ClusterEnd(text.substr(0, floor_), pos) : ClusterEnd(text, pos);
+}
+
 void Layout::Update(std::string_view text, size_t from) {
-  // Malformed bytes just before an edit may now begin a character that reaches into it, and the
-  // edit can let the first character of a row fit into the row before: start a row earlier.
+  // Malformed bytes just before an edit may now begin a character that reaches into it, a mark
+  // may join the cluster before it, and the edit can let the first cluster of a row fit into the
+  // row before: start a row earlier.
   from = std::min(from, text.size());
   size_t row = RowOf(from >= 3 ? from - 3 : 0);
   if (row > 0) {
@@ -21,16 +31,21 @@ void Layout::Update(std::string_view text, size_t from) {
   starts_.resize(row + 1);
   size_t pos = starts_[row];
   size_t col = 0;
+  unsure_ = std::string_view::npos;
   while (pos < text.size()) {
-    const Rune r = DecodeRune(text.substr(pos));
-    const auto width = static_cast<size_t>(DisplayWidth(r.value));
+    const size_t end = ClusterAfter(text, pos);
+    const std::string_view cluster = text.substr(pos, end - pos);
+    const auto width = static_cast<size_t>(widths_->Width(cluster));
+    if (unsure_ == std::string_view::npos && widths_->Unsure(cluster)) {
+      unsure_ = pos;
+    }
     if (width > 0 && col > 0 && col + width > columns_) {
       ++row;
       col = 0;
       starts_.push_back(pos);
     }
     col += width;
-    pos += r.size;
+    pos = end;
   }
   ends_full_ = col >= columns_;
   end_ = ends_full_ ? Cell{row + 1, 0} : Cell{row, col};
@@ -43,9 +58,9 @@ Cell Layout::CellOf(std::string_view text, size_t offset) const {
   const size_t row = RowOf(offset);
   size_t col = 0;
   for (size_t pos = starts_[row]; pos < offset;) {
-    const Rune r = DecodeRune(text.substr(pos));
-    col += static_cast<size_t>(DisplayWidth(r.value));
-    pos += r.size;
+    const size_t end = ClusterAfter(text, pos);
+    col += static_cast<size_t>(widths_->Width(text.substr(pos, end - pos)));
+    pos = end;
   }
   return col >= columns_ ? Cell{row + 1, 0} : Cell{row, col};
 }

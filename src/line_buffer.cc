@@ -3,19 +3,14 @@
 #include <algorithm>
 
 #include "chars.h"
+#include "graphemes.h"
 
 size_t LineBuffer::Previous(size_t pos) const {
-  if (pos <= start_) {
-    return start_;
-  }
-  return pos - DecodeLastRune(std::string_view(line_).substr(start_, pos - start_)).size;
+  return pos <= start_ ? start_ : ClusterStart(line_, start_, pos);
 }
 
 size_t LineBuffer::Following(size_t pos) const {
-  if (pos >= line_.size()) {
-    return line_.size();
-  }
-  return pos + DecodeRune(std::string_view(line_).substr(pos)).size;
+  return pos >= line_.size() ? line_.size() : ClusterEnd(line_, pos);
 }
 
 size_t LineBuffer::Erase(size_t from, size_t to) {
@@ -51,22 +46,26 @@ size_t LineBuffer::DropJoinedControl(size_t join) {
   return changed;
 }
 
-// Malformed bytes that meet can also make a whole character around the cursor; it then moves to
-// that character's end, so it never stands inside one.
-void LineBuffer::KeepCursorBetweenCharacters() {
+// Malformed bytes that meet can make a whole character around the cursor, and what is typed can
+// join a cluster with what follows (a mark, a joiner, the second half of a flag); the cursor then
+// moves to that character's or cluster's end, so it never stands inside one.
+void LineBuffer::KeepCursorBetweenClusters() {
   for (size_t start = cursor_ > start_ + 3 ? cursor_ - 3 : start_; start < cursor_; ++start) {
     const Rune r = DecodeRune(std::string_view(line_).substr(start));
     if (r.value != kInvalidRune && start + r.size > cursor_) {
       cursor_ = start + r.size;
-      return;
+      break;
     }
+  }
+  if (cursor_ > start_ && cursor_ < line_.size()) {
+    cursor_ = std::max(cursor_, ClusterEnd(line_, ClusterStart(line_, start_, cursor_)));
   }
 }
 
 size_t LineBuffer::Apply(const Key& key) {
   const size_t changed = Change(key);
   if (changed != std::string::npos) {
-    KeepCursorBetweenCharacters();
+    KeepCursorBetweenClusters();
   }
   return changed;
 }
@@ -123,6 +122,7 @@ size_t LineBuffer::Change(const Key& key) {
     case Kind::kInterrupt:
     case Kind::kQuit:
     case Kind::kSuspend:
+    case Kind::kCursorReport:
     case Kind::kIgnored:
       break;
   }

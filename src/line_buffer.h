@@ -1,5 +1,5 @@
 // The line buffer: a prompt and the answer typed after it, edited by keys at a cursor that always
-// stands between two characters of the answer.
+// stands between two grapheme clusters of the answer.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 
 #include "keys.h"
 
-/// A prompt and the answer after it, with a cursor that stays in the answer, on a character
-/// boundary.
+/// A prompt and the answer after it, with a cursor that stays in the answer, on a cluster
+/// boundary: the keys that move and remove take a whole cluster.
 class LineBuffer {
  public:
   explicit LineBuffer(std::string_view prompt)
@@ -26,11 +26,11 @@ class LineBuffer {
 
  private:
   size_t Change(const Key& key);
-  size_t Previous(size_t pos) const;  // the character boundary before pos, not into the prompt
+  size_t Previous(size_t pos) const;  // the cluster boundary before pos, not into the prompt
   size_t Following(size_t pos) const;
   size_t Erase(size_t from, size_t to);
   size_t DropJoinedControl(size_t join);
-  void KeepCursorBetweenCharacters();
+  void KeepCursorBetweenClusters();
 
   std::string line_;
   size_t start_;

@@ -10,7 +10,7 @@
 #include "output.h"
 
 void Editor::Show(size_t columns, bool fresh) {
-  screen_ = Screen(columns);
+  screen_ = Screen(columns, *widths_, buffer_.answer_start());
   if (fresh) {
     screen_.Start(buffer_);
   } else {
@@ -46,6 +46,11 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
       case Key::Kind::kSuspend:
         event = Event::kSuspend;
         break;
+      case Key::Kind::kCursorReport:
+        screen_.Refresh(buffer_, changed);  // what came before it is shown in order
+        changed = std::string::npos;
+        screen_.Answer(buffer_, key.column);
+        break;
       default:
         changed = std::min(changed, buffer_.Apply(key));
         break;
@@ -53,7 +58,24 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   }
   pending->erase(0, used);
   screen_.Refresh(buffer_, changed);
+  NoteQuestion();
   return event;
+}
+
+void Editor::NoteQuestion() {
+  if (screen_.questions() != questions_) {
+    questions_ = screen_.questions();
+    asked_at_ = std::chrono::steady_clock::now();
+  }
+}
+
+int Editor::AnswerWait() const {
+  if (!screen_.awaiting()) {
+    return -1;
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked_at_);
+  return std::max(0, TerminalDialogue::kAnswerWait - static_cast<int>(waited.count()));
 }
 
 TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
@@ -76,7 +98,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
                                std::string* answer, Error* err) {
   SignalScope& signals = signals_;
   RawTerminal& terminal = terminal_;
-  Editor editor(prompt, terminal.signal_keys());
+  Editor editor(prompt, terminal.signal_keys(), widths_);
   auto send = [&] { WriteAll(out_fd_, editor.TakeOutput()); };
   bool shown = false;       // the lead and the prompt have been written once
   bool active = false;      // in the foreground, in raw mode, with the question drawn
@@ -209,6 +231,10 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
     // Waiting: for a key, for the rest of one, or for the end of a paste's burst; in the
     // background only for a signal, or, where the program could not stop, for a moment.
     pollfd in = {in_fd_, POLLIN, 0};
+    if (editor.AnswerWait() == 0) {
+      editor.NoAnswer();
+      send();
+    }
     int limit_ms = 0;
     if (!active) {
       limit_ms = retry_soon ? 200 : 0;
@@ -216,6 +242,12 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
       limit_ms = KeyDecoder::kKeyWait;
     } else {
       limit_ms = editor.QuietLimit();
+    }
+    // The terminal's answer about widths is waited for only so long.
+    const int answer_wait = editor.AnswerWait();
+    const bool for_answer = answer_wait > 0 && (limit_ms == 0 || answer_wait < limit_ms);
+    if (for_answer) {
+      limit_ms = answer_wait;
     }
     if (!active && limit_ms == 0) {
       continue;  // continued: look at where the program now stands
@@ -231,6 +263,9 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, s
       continue;
     }
     if (ready == 0) {
+      if (for_answer) {
+        continue;
+      }
       final = true;
       if (pending->empty()) {
         editor.Pause();

@@ -7,6 +7,7 @@
 // writes, and acts on signals.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "screen.h"
 #include "signals.h"
 #include "terminal.h"
+#include "widths.h"
 
 /// One answer being edited: keys decoded from the bytes it is fed are applied to the line buffer
 /// and shown on the screen, whose output the caller sends to the terminal.
@@ -32,8 +34,12 @@ class Editor {
     kSuspend,
   };
 
-  Editor(std::string_view prompt, SignalKeys signal_keys)
-      : buffer_(prompt), decoder_(signal_keys) {}
+  /// `widths` (what the terminal was found to draw) must outlive it.
+  Editor(std::string_view prompt, SignalKeys signal_keys, TerminalWidths& widths)
+      : buffer_(prompt),
+        decoder_(signal_keys),
+        widths_(&widths),
+        screen_(80, widths, buffer_.answer_start()) {}
 
   /// Shows the prompt and the answer so far for a terminal `columns` wide: `fresh` from the
   /// current cursor (the first time), otherwise again from the start of the current row.
@@ -44,7 +50,12 @@ class Editor {
   /// Shows it all again for a terminal now `columns` wide.
   void Resize(size_t columns) { screen_.Resize(buffer_, columns); }
   /// Ends the answer's rows as Enter's echo would.
-  void Finish() { screen_.Finish(); }
+  void Finish() { screen_.Finish(buffer_); }
+  /// How long more to wait for the terminal's answer about widths, in milliseconds (0 when the
+  /// time is up), or -1 when none is awaited.
+  int AnswerWait() const;
+  /// The time for the terminal's answer is up: what changed is shown as guessed.
+  void NoAnswer() { screen_.NoAnswer(buffer_); }
   /// The terminal has been quiet for as long as QuietLimit allows.
   void Pause() { decoder_.Pause(); }
   /// How long the terminal may stay quiet before Pause, in milliseconds; 0 for no limit.
@@ -55,9 +66,14 @@ class Editor {
   std::string_view answer() const { return buffer_.answer(); }
 
  private:
+  void NoteQuestion();
+
   LineBuffer buffer_;
   KeyDecoder decoder_;
-  Screen screen_{80};
+  TerminalWidths* widths_;
+  Screen screen_;
+  std::chrono::steady_clock::time_point asked_at_;  // when the screen last asked the terminal
+  size_t questions_ = 0;
 };
 
 /// How reading an answer with the line editor ended.
@@ -95,7 +111,11 @@ class TerminalDialogue {
   /// answer, or 0.
   int Release();
 
+  /// How long a terminal may take to answer a question about widths, in milliseconds.
+  static constexpr int kAnswerWait = 100;
+
  private:
+  TerminalWidths widths_;
   int in_fd_;
   int out_fd_;
   SignalScope signals_;

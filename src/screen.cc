@@ -17,18 +17,75 @@ void Screen::DrawAll(const LineBuffer& buffer) {
 }
 
 void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
+  if (awaiting_) {
+    held_ = true;
+    held_from_ = std::min(held_from_, changed);
+    return;
+  }
   if (changed != std::string::npos) {
     layout_.Update(buffer.line(), changed);
     const size_t row = layout_.RowOf(std::min(changed, buffer.line().size()));
-    DrawFrom(buffer, row > 0 ? row - 1 : 0);
+    const size_t from = row > 0 ? row - 1 : 0;
+    if (layout_.unsure() != std::string::npos && Ask(buffer, layout_.unsure(), from)) {
+      held_ = true;
+      held_from_ = changed;
+      return;
+    }
+    DrawFrom(buffer, from);
     return;
   }
   MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
 }
 
+bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
+  const std::string_view cluster = std::string_view(buffer.line()).substr(offset);
+  const size_t size = layout_.ClusterAfter(buffer.line(), offset) - offset;
+  // Drawn at a row's start, the cluster must not reach the row's end, however wide a terminal
+  // makes it: the answer's column tells its width only if it did not wrap.
+  constexpr size_t kLongest = 32;
+  if (size > kLongest || layout_.columns() < 2 * size + 2) {
+    return false;
+  }
+  MoveTo({row, 0});
+  out_.append(cluster.substr(0, size));
+  out_ += "\x1b[6n\r";
+  asked_ = offset;
+  asked_end_ = offset + size;
+  awaiting_ = true;
+  ++questions_;
+  return true;
+}
+
+void Screen::Answer(const LineBuffer& buffer, size_t column) {
+  if (!awaiting_) {
+    return;  // an answer that came too late, or to a question asked of another screen
+  }
+  widths_->Learn(std::string_view(buffer.line()).substr(asked_, asked_end_ - asked_),
+                 static_cast<int>(column > 0 ? column - 1 : 0));
+  ShowHeld(buffer);
+}
+
+void Screen::NoAnswer(const LineBuffer& buffer) {
+  if (awaiting_) {
+    widths_->GiveUp();
+    ShowHeld(buffer);
+  }
+}
+
+void Screen::ShowHeld(const LineBuffer& buffer) {
+  awaiting_ = false;
+  held_ = false;
+  // The row asked on shows the cluster asked about: it is drawn again with what changed.
+  Refresh(buffer, std::min(held_from_, asked_));
+  held_from_ = std::string::npos;
+}
+
 void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
-  layout_ = Layout(columns);
+  awaiting_ = false;  // all is drawn again; an answer about the old screen no longer fits it
+  held_ = false;
+  held_from_ = std::string::npos;
+  layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
   cursor_ = !below_full_end       ? layout_.CellOf(buffer.line(), buffer.cursor())
             : layout_.ends_full() ? layout_.end()
@@ -36,7 +93,15 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   DrawFrom(buffer, 0);
 }
 
-void Screen::Finish() {
+void Screen::Finish(const LineBuffer& buffer) {
+  if (awaiting_) {
+    // Enter came before the answer: what changed is shown as guessed, and the kind is asked
+    // about again when it is next drawn.
+    awaiting_ = false;
+    layout_.Update(buffer.line(), std::min(held_from_, asked_));
+    const size_t row = layout_.RowOf(std::min(held_from_, asked_));
+    DrawFrom(buffer, row > 0 ? row - 1 : 0);
+  }
   MoveTo(layout_.end());
   // A full last row has already moved the cursor to the start of the next one.
   if (!layout_.ends_full()) {

@@ -1,6 +1,7 @@
 // The screen: what the terminal shows of a prompt and its answer, and where its cursor is. The
 // only part of the editor that makes escape sequences; it writes them into a text that the caller
-// sends, so it can be checked without a terminal.
+// sends, so it can be checked without a terminal. Before it first draws a kind of cluster whose
+// width terminals disagree on, it asks the terminal how wide that kind is.
 #pragma once
 
 #include <cstddef>
@@ -9,24 +10,37 @@
 
 #include "layout.h"
 #include "line_buffer.h"
+#include "widths.h"
 
 class Screen {
  public:
-  explicit Screen(size_t columns) : layout_(columns) {}
+  /// `widths` must outlive it; `floor` is where the answer begins.
+  Screen(size_t columns, TerminalWidths& widths, size_t floor)
+      : layout_(columns, widths, floor), widths_(&widths), floor_(floor) {}
 
   /// Shows the prompt, as its bytes are, from the start of the current row.
   void Start(const LineBuffer& buffer);
   /// Draws everything again from the start of the current row, which is where the prompt begins.
   void DrawAll(const LineBuffer& buffer);
   /// Shows what changed since the last call: the text from the row before `changed`, or, when
-  /// only the cursor moved (`changed` is npos), the cursor.
+  /// only the cursor moved (`changed` is npos), the cursor. Where the text holds a cluster of a
+  /// kind whose width is still to be asked, it asks instead, by drawing that cluster at the start
+  /// of a row it is about to draw again and asking for the cursor's place; what changed is then
+  /// shown once Answer or NoAnswer is called.
   void Refresh(const LineBuffer& buffer, size_t changed);
+  /// Whether an answer to a question about widths is awaited, and how many were asked.
+  bool awaiting() const { return awaiting_; }
+  size_t questions() const { return questions_; }
+  /// The terminal's answer: its cursor stood in `column` (counted from 1) after the cluster.
+  void Answer(const LineBuffer& buffer, size_t column);
+  /// No answer came in time: nothing is asked again; what changed is shown as guessed.
+  void NoAnswer(const LineBuffer& buffer);
   /// Draws everything again for a terminal now `columns` wide. A terminal that rewraps its lines
   /// keeps the cursor on the same character, so it now stands where the new layout puts it; after
   /// a full last row it stands on the line of its own that follows the text.
   void Resize(const LineBuffer& buffer, size_t columns);
   /// Ends the answer's last row as the terminal's own echo of Enter would.
-  void Finish();
+  void Finish(const LineBuffer& buffer);
 
   /// What to send to the terminal for the calls since the last time; empties it.
   std::string TakeOutput() { return std::exchange(out_, {}); }
@@ -37,8 +51,21 @@ class Screen {
   // Writes the text from `row` on, from the start of that row, and puts the cursor in place.
   void WriteRest(const LineBuffer& buffer, size_t row);
   void MoveTo(Cell target);
+  // Shows what was held back while an answer was awaited.
+  void ShowHeld(const LineBuffer& buffer);
+  // Asks for the width of the cluster at `offset`, drawing it at the start of `row`; false where
+  // it would not fit there.
+  bool Ask(const LineBuffer& buffer, size_t offset, size_t row);
 
   Layout layout_;
+  TerminalWidths* widths_;
+  size_t floor_;
+  bool awaiting_ = false;
+  size_t questions_ = 0;
+  size_t asked_ = 0;      // where the cluster asked about begins
+  size_t asked_end_ = 0;  // and ends
+  bool held_ = false;     // what changed while awaiting is still to be shown
+  size_t held_from_ = std::string::npos;
   Cell cursor_;  // where the terminal's cursor is
   std::string out_;
 };

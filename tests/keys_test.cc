@@ -12,7 +12,8 @@ namespace {
 std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
   static const char* const kNames[] = {
       "text", "enter",      "eof",      "backspace", "delete", "left", "right", "home",
-      "end",  "kill-start", "kill-end", "kill-word", "intr",   "quit", "susp",  "ignored"};
+      "end",  "kill-start", "kill-end", "kill-word", "intr",   "quit", "susp",  "report",
+      "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
     Key key;
@@ -23,6 +24,8 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
     std::string name = kNames[static_cast<int>(key.kind)];
     if (key.kind == Key::Kind::kText) {
       name += ":" + std::string(key.text);
+    } else if (key.kind == Key::Kind::kCursorReport) {
+      name += ":" + std::to_string(key.column);
     }
     keys.push_back(name);
     at += key.size;
@@ -113,6 +116,15 @@ TEST(KeyDecoder, TakesTheTerminalsOwnSignalKeys) {
   KeyDecoder none(SignalKeys{0, 0, 0});  // a terminal without signal keys: NUL is no key of them
   EXPECT_EQ(Keys(std::string_view("\0\x03", 2), none),
             (std::vector<std::string>{"ignored", "ignored"}));
+}
+
+// The terminal's answer about its cursor is never text: not between keys, not inside a paste.
+TEST(KeyDecoder, TakesCursorReportsOutWhereverTheyCome) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Keys("a\x1b[12;34Rb", decoder),
+            (std::vector<std::string>{"text:a", "report:34", "text:b"}));
+  EXPECT_EQ(Keys("\x1b[200~x\x1b[3;7Ry\x1b[201~", decoder),
+            (std::vector<std::string>{"ignored", "text:x", "report:7", "text:y", "ignored"}));
 }
 
 }  // namespace

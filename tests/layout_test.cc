@@ -16,8 +16,8 @@ struct Laid {
   Cell end;
   bool full;
 };
-Laid LayOut(std::string_view text, size_t columns) {
-  Layout layout(columns);
+Laid LayOut(std::string_view text, size_t columns, const TerminalWidths& widths = {}) {
+  Layout layout(columns, widths);
   layout.Update(text, 0);
   Laid laid{{}, layout.end(), layout.ends_full()};
   for (size_t row = 0; row <= layout.RowOf(text.size()); ++row) {
@@ -48,9 +48,29 @@ TEST(Layout, WrapsAsATerminalDoes) {
   EXPECT_EQ(laid.end, (Cell{1, 1}));
 }
 
+// A cluster is placed whole, in as many columns as the terminal gives it: Unicode's defaults
+// first, then what the terminal was found to do.
+TEST(Layout, PlacesClustersWholeAsTheTerminalDrawsThem) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  Laid laid = LayOut("ab" + family + "c", 4);
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 20}));  // "ab" and the family fill a row
+  EXPECT_EQ(laid.end, (Cell{1, 1}));
+  TerminalWidths libvterm_like;
+  libvterm_like.Learn(family, 6);  // each emoji in two columns, the joiners in none
+  laid = LayOut("ab" + family + "c", 10, libvterm_like);
+  EXPECT_EQ(laid.end, (Cell{0, 9}));
+  laid = LayOut("\u201C中\u201D", 10);  // “中”: ambiguous characters narrow by default
+  EXPECT_EQ(laid.end, (Cell{0, 4}));
+  TerminalWidths cjk;
+  cjk.Learn("\u2026", 2);
+  laid = LayOut("\u201C中\u201D", 10, cjk);
+  EXPECT_EQ(laid.end, (Cell{0, 6}));
+}
+
 TEST(Layout, GivesEachOffsetItsCell) {
   const std::string text = "ab中cd";  // columns 4: "ab中" | "cd"
-  Layout layout(4);
+  TerminalWidths widths;
+  Layout layout(4, widths);
   layout.Update(text, 0);
   EXPECT_EQ(layout.CellOf(text, 0), (Cell{0, 0}));
   EXPECT_EQ(layout.CellOf(text, 2), (Cell{0, 2}));
@@ -62,7 +82,13 @@ TEST(Layout, GivesEachOffsetItsCell) {
 // Relaying out from an edit gives the same rows as laying the whole text out afresh, whatever the
 // edit: that is what lets a key redraw only from its row on.
 TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
-  const std::string_view pieces[] = {"a", "中", "\xcc\x81", "bc", "\xff", "文字"};
+  const std::string_view pieces[] = {"a",        "中",         "\xcc\x81",        "bc",
+                                     "\xff",     "文字",       "\u200D",          "\U0001F469",
+                                     "\uFE0F",   "\U0001F1E8", "\U0001F3FD",      "\u201C",
+                                     "\u1100",   "\u1161"};
+  TerminalWidths widths;
+  widths.Learn("\u201C", 2);  // ambiguous characters wide, as CJK terminals draw them
+  widths.Learn("\U0001F469\u200D\U0001F469", 4);
   uint32_t seed = 7;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245 + 12345;
@@ -74,7 +100,7 @@ TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
     for (uint32_t i = next(30); i > 0; --i) {
       text += pieces[next(std::size(pieces))];
     }
-    Layout incremental(columns);
+    Layout incremental(columns, widths);
     incremental.Update(text, 0);
     // Cut the text at a character boundary and put something else there.
     size_t at = next(static_cast<uint32_t>(text.size() + 1));
@@ -84,7 +110,7 @@ TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
     text = text.substr(0, at) + std::string(pieces[next(std::size(pieces))]) +
            text.substr(at + (at < text.size() ? DecodeRune(text.substr(at)).size : 0));
     incremental.Update(text, at);
-    Layout fresh(columns);
+    Layout fresh(columns, widths);
     fresh.Update(text, 0);
     ASSERT_EQ(incremental.end(), fresh.end()) << testing::PrintToString(text) << " " << columns;
     for (size_t row = 0; row <= fresh.RowOf(text.size()); ++row) {

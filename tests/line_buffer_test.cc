@@ -24,7 +24,7 @@ std::string Edit(std::string_view bytes) {
   return shown;
 }
 
-TEST(LineBuffer, EditsAtTheCursorByWholeCharacters) {
+TEST(LineBuffer, EditsAtTheCursorByWholeClusters) {
   static const struct {
     std::string_view keys;
     std::string_view want;
@@ -40,8 +40,19 @@ TEST(LineBuffer, EditsAtTheCursorByWholeCharacters) {
       {"ab\x02\x1b[3~", "a|"},
       {"\x7f\x1b[D\x02\x01x", "x|"},  // nothing to take back, nowhere left of the start
       {"ab\x1b[C\x06\x04\x1b[3~", "ab|"},
-      {"e\xcc\x81\x7f", "e|"},  // a combining mark goes on its own
-      {"a\xff\x7f", "a|"},      // a malformed byte is one character
+      {"a\xff\x7f", "a|"},  // a malformed byte is one character
+      // What a reader sees as one character is moved over and removed whole.
+      {"e\u0301\x7f", "|"},
+      {"e\u0301\x1b[DX", "X|e\u0301"},
+      {"\u2764\uFE0F\x7f", "|"},
+      {"\U0001F44D\U0001F3FD\x7f", "|"},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467\x7f", "|"},
+      {"\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\x1b[D\x1b[D\x04", "|\U0001F1E8\U0001F1F3"},
+      {"\u1112\u1161\u11ABX\x1b[D\x1b[D\x1b[3~", "|X"},  // a Hangul syllable from its jamo
+      {"ab\x1b[D\u0301", "a\u0301|b"},  // a mark typed after a letter joins it
+      // Typed where it joins what follows, the cursor goes past the cluster it made.
+      {"\U0001F468\U0001F469\x1b[D\u200D", "\U0001F468\u200D\U0001F469|"},
+      {"\U0001F1E8\x1b[D\U0001F1F3", "\U0001F1F3\U0001F1E8|"},
       // Malformed bytes that meet once what stood between them is gone make no control character.
       {"\xc2"
        "x\x85\x02\x7f",

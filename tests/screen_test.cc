@@ -20,7 +20,8 @@ void Type(LineBuffer* buffer, std::string_view text, size_t* changed) {
 // a terminal that rewraps its lines knows the rows belong together.
 TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   LineBuffer buffer("> ");
-  Screen screen(10);
+  TerminalWidths widths;
+  Screen screen(10, widths, buffer.answer_start());
   screen.Start(buffer);
   EXPECT_EQ(screen.TakeOutput(), "> ");
   size_t changed = std::string::npos;
@@ -31,13 +32,14 @@ TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   Type(&buffer, "i", &changed);
   screen.Refresh(buffer, changed);
   EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[J> abcdefghi");
-  screen.Finish();
+  screen.Finish(buffer);
   EXPECT_EQ(screen.TakeOutput(), "\r\n");
 }
 
 TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
   LineBuffer buffer("> ");
-  Screen screen(10);
+  TerminalWidths widths;
+  Screen screen(10, widths, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abc", &changed);
   screen.Start(buffer);
@@ -61,7 +63,8 @@ TEST(Screen, ResizeFromAFullLastRowFindsThePromptsStart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.columns);
     LineBuffer buffer("> ");
-    Screen screen(10);
+    TerminalWidths widths;
+    Screen screen(10, widths, buffer.answer_start());
     size_t changed = std::string::npos;
     Type(&buffer, "abcdefgh", &changed);
     screen.Start(buffer);
@@ -69,6 +72,60 @@ TEST(Screen, ResizeFromAFullLastRowFindsThePromptsStart) {
     screen.Resize(buffer, c.columns);
     EXPECT_EQ(screen.TakeOutput(), c.want);
   }
+}
+
+// The first cluster of a kind whose width terminals disagree on is drawn alone at the start of
+// the row about to be drawn again, and the terminal asked where its cursor then is; what changed
+// is shown once it answers, laid out as it draws.
+TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  screen.Start(buffer);
+  (void)screen.TakeOutput();
+  size_t changed = std::string::npos;
+  Type(&buffer, "a\u2764\uFE0F", &changed);  // ❤️: two columns by default
+  screen.Refresh(buffer, changed);
+  EXPECT_EQ(screen.TakeOutput(), "\r\u2764\uFE0F\x1b[6n\r");
+  EXPECT_TRUE(screen.awaiting());
+  // Keys that come before the answer are shown after it.
+  changed = std::string::npos;
+  Type(&buffer, "b", &changed);
+  screen.Refresh(buffer, changed);
+  EXPECT_EQ(screen.TakeOutput(), "");
+  screen.Answer(buffer, 2);  // drawn in one column
+  EXPECT_FALSE(screen.awaiting());
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[J> a\u2764\uFE0Fb");
+  Key left;
+  left.kind = Key::Kind::kLeft;
+  screen.Refresh(buffer, buffer.Apply(left));
+  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[4C");  // "> a" and ❤️ in one column
+  // The same kind again: nothing is asked.
+  changed = std::string::npos;
+  Type(&buffer, "\u2764\uFE0F", &changed);
+  screen.Refresh(buffer, changed);
+  EXPECT_EQ(screen.TakeOutput().find("\x1b[6n"), std::string::npos);
+}
+
+// A terminal that does not answer keeps the defaults; nothing is asked of it again.
+TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  screen.Start(buffer);
+  (void)screen.TakeOutput();
+  size_t changed = std::string::npos;
+  Type(&buffer, "\u201C", &changed);  // an ambiguous character
+  screen.Refresh(buffer, changed);
+  EXPECT_TRUE(screen.awaiting());
+  (void)screen.TakeOutput();
+  screen.NoAnswer(buffer);
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[J> \u201C");
+  changed = std::string::npos;
+  Type(&buffer, "\U0001F44D\U0001F3FD", &changed);
+  screen.Refresh(buffer, changed);
+  EXPECT_FALSE(screen.awaiting());
+  EXPECT_EQ(screen.TakeOutput().find("\x1b[6n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "widths.h"
+
+#include "chars.h"
+
+namespace {
+
+constexpr char32_t kJoiner = 0x200D;
+constexpr char32_t kEmojiSelector = 0xFE0F;
+
+bool IsRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
+bool IsSkinTone(char32_t r) { return r >= 0x1F3FB && r <= 0x1F3FF; }
+
+size_t Index(WidthClass c) { return static_cast<size_t>(c); }
+
+}  // namespace
+
+WidthClass ClassOf(std::string_view cluster) {
+  bool joined = false;
+  bool selector = false;
+  bool tone = false;
+  bool newer = false;
+  bool ambiguous = false;
+  size_t regional = 0;
+  size_t count = 0;
+  for (size_t pos = 0; pos < cluster.size(); ++count) {
+    const Rune r = DecodeRune(cluster.substr(pos));
+    if (r.value == kInvalidRune) {
+      return WidthClass::kMalformed;
+    }
+    joined = joined || (r.value == kJoiner && pos + r.size < cluster.size());
+    selector = selector || r.value == kEmojiSelector;
+    tone = tone || (count > 0 && IsSkinTone(r.value));
+    regional += IsRegionalIndicator(r.value) ? 1 : 0;
+    newer = newer || IsNewerCharacter(r.value);
+    ambiguous = ambiguous || IsAmbiguousWidth(r.value);
+    pos += r.size;
+  }
+  if (joined && count > 2) {
+    return WidthClass::kEmojiSequence;
+  }
+  if (regional == 2) {
+    return WidthClass::kFlag;
+  }
+  if (tone) {
+    return WidthClass::kEmojiModifier;
+  }
+  if (selector && count > 1) {
+    return WidthClass::kEmojiStyle;
+  }
+  if (newer) {
+    return WidthClass::kNewer;
+  }
+  return ambiguous ? WidthClass::kAmbiguous : WidthClass::kAgreed;
+}
+
+TerminalWidths::TerminalWidths() {
+  // The defaults are Unicode's: an emoji sequence, a flag or an emoji with its selector or tone
+  // is one wide character; the rest are their characters' widths, ambiguous ones narrow.
+  rules_.fill({Mode::kParts});
+  for (WidthClass c : {WidthClass::kEmojiStyle, WidthClass::kEmojiModifier,
+                       WidthClass::kEmojiSequence, WidthClass::kFlag}) {
+    rules_[Index(c)] = {Mode::kJoined};
+  }
+  rules_[Index(WidthClass::kAgreed)].learnt = true;
+}
+
+int TerminalWidths::Parts(std::string_view cluster) const {
+  int width = 0;
+  for (size_t pos = 0; pos < cluster.size();) {
+    const Rune r = DecodeRune(cluster.substr(pos));
+    width += IsAmbiguousWidth(r.value) ? ambiguous_ : DisplayWidth(r.value);
+    pos += r.size;
+  }
+  return width;
+}
+
+int TerminalWidths::Width(std::string_view cluster) const {
+  if (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80) {
+    return 1;  // the common case first: ASCII, where nothing needs deciding
+  }
+  const Rule& rule = rules_[Index(ClassOf(cluster))];
+  switch (rule.mode) {
+    case Mode::kJoined:
+      return 2;
+    case Mode::kFixed:
+      return rule.fixed;
+    case Mode::kParts:
+      break;
+  }
+  return Parts(cluster);
+}
+
+bool TerminalWidths::Unsure(std::string_view cluster) const {
+  if (!asking_ || (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80)) {
+    return false;
+  }
+  return !rules_[Index(ClassOf(cluster))].learnt;
+}
+
+void TerminalWidths::Learn(std::string_view cluster, int columns) {
+  const WidthClass c = ClassOf(cluster);
+  Rule& rule = rules_[Index(c)];
+  rule.learnt = true;
+  if (c == WidthClass::kAmbiguous) {
+    // Ambiguous characters drawn wide make the cluster wider than drawn narrow.
+    ambiguous_ = 1;
+    const int narrow = Parts(cluster);
+    ambiguous_ = columns > narrow ? 2 : 1;
+    return;
+  }
+  if (columns == Parts(cluster)) {
+    rule.mode = Mode::kParts;
+  } else if (columns == 2 && rule.mode == Mode::kJoined) {
+    // as guessed
+  } else {
+    rule.mode = Mode::kFixed;
+    rule.fixed = columns;
+  }
+}

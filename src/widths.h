@@ -1,0 +1,57 @@
+// Widths: the columns a terminal gives a grapheme cluster. Where terminals agree it is the sum of
+// its characters' widths; for the kinds of cluster where they differ (East Asian ambiguous
+// characters, emoji sequences, flags, characters newer than many terminals, malformed bytes) it is
+// what this terminal was found to do, once the editor has asked it, and a common default before.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+/// The kinds of cluster whose width terminals disagree on, and kAgreed for the rest.
+enum class WidthClass {
+  kAgreed,
+  kAmbiguous,       // holds an East Asian ambiguous character: 1 or 2 columns each
+  kEmojiStyle,      // a character made an emoji by U+FE0F
+  kEmojiModifier,   // an emoji with a skin tone
+  kEmojiSequence,   // emoji joined by U+200D
+  kFlag,            // a pair of regional indicators
+  kNewer,           // holds a character new since Unicode 15.0
+  kMalformed,       // a byte that is no UTF-8
+};
+inline constexpr size_t kWidthClasses = 8;
+
+/// The kind of the cluster `cluster`. REQUIRES: !cluster.empty().
+WidthClass ClassOf(std::string_view cluster);
+
+/// The columns of clusters on one terminal: defaults until the terminal has shown how it draws a
+/// kind, then as it does.
+class TerminalWidths {
+ public:
+  TerminalWidths();
+
+  /// The columns `cluster` takes. REQUIRES: `cluster` is one whole cluster.
+  int Width(std::string_view cluster) const;
+  /// Whether the width of `cluster`'s kind is still to be asked of the terminal.
+  bool Unsure(std::string_view cluster) const;
+  /// The terminal drew `cluster` in `columns`: clusters of its kind are laid out so from now on.
+  void Learn(std::string_view cluster, int columns);
+  /// The terminal did not answer: the defaults stay, and nothing is asked again.
+  void GiveUp() { asking_ = false; }
+  bool asking() const { return asking_; }
+
+ private:
+  // How a kind is laid out: as one wide character, as the sum of its characters (with ambiguous
+  // ones `ambiguous_` wide), or in a fixed number of columns.
+  enum class Mode { kJoined, kParts, kFixed };
+  struct Rule {
+    Mode mode;
+    int fixed = 0;
+    bool learnt = false;
+  };
+  int Parts(std::string_view cluster) const;
+
+  std::array<Rule, kWidthClasses> rules_;
+  int ambiguous_ = 1;
+  bool asking_ = true;
+};
