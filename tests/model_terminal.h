@@ -1,0 +1,63 @@
+// A second terminal for the tests, besides tmux: a small emulator on a pseudo-terminal that draws
+// characters with widths of its own choosing (East Asian ambiguous ones wide, emoji sequences as
+// the sum of their parts, as CJK-set terminals and libvterm do) and answers cursor reports the
+// way it draws. Only what the program sends is understood: text, CR, LF, BS, cursor movement,
+// erasing, and the cursor report.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+class ModelTerminal {
+ public:
+  /// Runs `call` on a pseudo-terminal `columns` wide; `answers` says whether it answers cursor
+  /// reports at all.
+  ModelTerminal(const Invocation& call, int columns, int rows, bool answers = true);
+  ModelTerminal(const ModelTerminal&) = delete;
+  ModelTerminal& operator=(const ModelTerminal&) = delete;
+  ~ModelTerminal();
+
+  /// Sends `keys` as typed.
+  void Type(const std::string& keys);
+  /// Draws what the program sends until `done` holds for the screen (rows joined by newlines,
+  /// without trailing blanks); false, with what it showed, when it never does.
+  testing::AssertionResult WaitFor(const std::function<bool(const std::string&)>& done,
+                                   const std::string& what, int seconds = 10);
+  testing::AssertionResult WaitForText(const std::string& text) {
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                   text);
+  }
+  /// The visible screen, and the cursor's column.
+  std::string Screen() const;
+  int cursor_col() const { return col_; }
+  /// How many cursor reports the program asked for.
+  int reports_asked() const { return asked_; }
+  /// Waits for the program's end and returns its wait status.
+  int Finish();
+
+ private:
+  void Pump(int timeout_ms);
+  void Draw(const std::string& bytes);
+  void Put(const std::string& cluster_piece, char32_t r);
+  void LineFeed();
+  void Csi(const std::string& params, char final);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int columns_;
+  int rows_;
+  bool answers_;
+  std::vector<std::vector<std::string>> cells_;  // "" for the right half of a wide character
+  int row_ = 0;
+  int col_ = 0;
+  bool pending_wrap_ = false;
+  int last_row_ = -1;  // the cell the last character went to, for joining marks
+  int last_col_ = -1;
+  int asked_ = 0;
+  std::string unread_;  // the start of an escape sequence or character still arriving
+};

@@ -1,0 +1,95 @@
+// The program at a second terminal that draws differently from tmux (ambiguous characters wide,
+// emoji sequences as the sum of their parts), and at one that never answers a cursor report:
+// after asking, the editor lays each kind out as the terminal draws it; without an answer it goes
+// on at once with its defaults. Real git, in a temporary repository.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "model_terminal.h"
+
+namespace {
+
+const std::string kSubjectPrompt = "对本次提交进行简短描述(必填): ";  // 30 columns
+
+class ModelTerminalRun : public testing::Test {
+ protected:
+  Invocation Call() const {
+    Invocation call;
+    call.cwd = repo_.path();
+    call.env = {{"TERM", "xterm"},
+                {"LANG", "C.UTF-8"},
+                {"TMPDIR", tmp_.path()},
+                {"GIT_CONFIG_NOSYSTEM", "1"},
+                {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                {"GIT_AUTHOR_NAME", "A"},
+                {"GIT_AUTHOR_EMAIL", "a@example.org"},
+                {"GIT_COMMITTER_NAME", "A"},
+                {"GIT_COMMITTER_EMAIL", "a@example.org"}};
+    return call;
+  }
+  // Starts at the subject question.
+  void Start(bool answers) {
+    terminal_ = std::make_unique<ModelTerminal>(Call(), 80, 24, answers);
+    ASSERT_TRUE(terminal_->WaitForText("选择或输入一个提交类型(必填):"));
+    terminal_->Type("1\r");
+    ASSERT_TRUE(terminal_->WaitForText("说明本次提交的影响范围(必填):"));
+    terminal_->Type("scope\r");
+    ASSERT_TRUE(terminal_->WaitForText("对本次提交进行简短描述(必填):"));
+  }
+  testing::AssertionResult CursorAt(int column) {
+    return terminal_->WaitFor([&](const std::string&) { return terminal_->cursor_col() == column; },
+                              "the cursor in column " + std::to_string(column));
+  }
+  std::string Committed() const { return repo_.Git("git log -1 --format=%s 2>/dev/null || true"); }
+
+  TempDir tmp_;
+  Repo repo_;
+  std::unique_ptr<ModelTerminal> terminal_;
+};
+
+TEST_F(ModelTerminalRun, EachKindIsLaidOutAsThisTerminalDrawsItOnceAsked) {
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/true));
+  static const struct {
+    const char* text;
+    int width;  // as this terminal draws it
+  } kCases[] = {
+      {"\u201C", 2},
+      {"\u2014", 2},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 6},
+      {"\u2764\uFE0F", 1},
+      {"\U0001F44D\U0001F3FD", 4},
+      {"\U0001F1E8\U0001F1F3", 4},
+      {"e\u0301", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    terminal_->Type(std::string(c.text) + "X");
+    ASSERT_TRUE(CursorAt(30 + c.width + 1));
+    terminal_->Type("\x1b[D");
+    ASSERT_TRUE(CursorAt(30 + c.width));
+    terminal_->Type("\x7f");  // the whole character before the X
+    ASSERT_TRUE(CursorAt(30));
+    ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "X\n"));
+    terminal_->Type("\x15\x0b");  // the X too
+    ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1) + "\n"));
+  }
+  terminal_->Type("\u201C中文\u201D\r\r\r\r");
+  EXPECT_EQ(terminal_->Finish(), 0);
+  EXPECT_EQ(Committed(), "feat(scope): \u201C中文\u201D\n");
+}
+
+// Asked once and never answered, the editor goes on at once with its defaults, loses no key, and
+// asks no more.
+TEST_F(ModelTerminalRun, ATerminalThatNeverAnswersLosesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/false));
+  terminal_->Type("\u201C中文\u201Dabc\U0001F468\u200D\U0001F469 \u2764\uFE0Fd");
+  ASSERT_TRUE(terminal_->WaitForText("abc"));
+  ASSERT_TRUE(terminal_->WaitForText("d\n"));
+  EXPECT_EQ(terminal_->reports_asked(), 1);
+  terminal_->Type("\r\r\r\r");
+  EXPECT_EQ(terminal_->Finish(), 0);
+  EXPECT_EQ(Committed(),
+            "feat(scope): \u201C中文\u201Dabc\U0001F468\u200D\U0001F469 \u2764\uFE0Fd\n");
+}
+
+}  // namespace
