@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,11 @@ class TerminalSession {
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) Die("read the terminal");
         shown.append(buffer, static_cast<size_t>(n));
+        // Answer the editor's questions about widths at once, as a terminal does.
+        for (size_t at = shown.size() - static_cast<size_t>(n);
+             (at = shown.find("\x1b[6n", at)) != std::string::npos; at += 4) {
+          if (write(master_, "\x1b[1;3R", 7) != 7) Die("answer a cursor report");
+        }
         // Only the tail can hold what is awaited; the rest need not be kept.
         if (shown.size() > 4 * until.size() + 65536) shown.erase(0, shown.size() - 65536);
       }
@@ -500,6 +506,41 @@ int main(int argc, char** argv) {
     rows.push_back(Compare(
         "keystroke: end of 1 MiB answer vs short one", quick ? 201 : 1001, 2.0, [](int) {},
         keystroke(long_answer), keystroke(short_answer)));
+  }
+  // 6. A 1 MiB paste of Chinese mixed with emoji sequences, against one of ASCII, until it is
+  // shown and the editor is ready for Enter: every cluster of it is found and measured.
+  if (wanted(6)) {
+    std::string mixed = "\x1b[200~";
+    std::string ascii = "\x1b[200~";
+    while (mixed.size() < (1u << 20)) {
+      mixed += "中文粘贴，含表情\U0001F44D\U0001F3FD和\u2764\uFE0F还有\U0001F468\u200D\U0001F469 ";
+    }
+    while (ascii.size() < (1u << 20)) ascii += "an ascii paste of some words ";
+    mixed += "end\x1b[201~";
+    ascii += "end\x1b[201~";
+    std::unique_ptr<TerminalSession> mixed_session;
+    std::unique_ptr<TerminalSession> ascii_session;
+    auto at_scope = [&tijiao] {
+      auto session = std::make_unique<TerminalSession>(tijiao);
+      session->Type("", "(必填): ");
+      session->Type("1\r", "范围(必填): ");
+      return session;
+    };
+    auto paste = [](std::unique_ptr<TerminalSession>& session, const std::string& text) {
+      return [&session, &text](int) {
+        return Time([&] {
+          session->Type(text, "end");
+          return 0L;
+        });
+      };
+    };
+    rows.push_back(Compare(
+        "paste: 1 MiB Chinese and emoji vs ASCII", quick ? 5 : 11, 2.0,
+        [&](int) {
+          mixed_session = at_scope();
+          ascii_session = at_scope();
+        },
+        paste(mixed_session, mixed), paste(ascii_session, ascii)));
   }
   Sh("rm -rf " + dir);
 

@@ -1,7 +1,8 @@
 // The line editor's keys: any bytes a terminal may send, cut into reads anywhere, with the terminal
 // falling quiet between some of them (which ends a paste's burst), leave an answer
-// without a control character, a cursor on a character boundary inside it, and a layout that,
-// relaid out only from each edit, matches one made afresh.
+// without a control character, a cursor on a cluster boundary inside it, and a layout that,
+// relaid out only from each edit, matches one made afresh. The terminal's cursor reports, coming
+// between any two reads where no key is half read, change nothing in the answer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +11,25 @@
 
 #include "chars.h"
 #include "fuzz_check.h"
+#include "graphemes.h"
 #include "keys.h"
 #include "layout.h"
 #include "line_buffer.h"
+#include "widths.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) {
-    return 0;
-  }
-  // The first byte chooses the terminal's width and where the reads are cut.
-  const size_t columns = 1 + data[0] % 40;
-  const size_t cut = 1 + data[0] / 40;
-  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+namespace {
 
+struct Outcome {
+  std::string line;
+  size_t cursor;
+};
+
+Outcome Edit(std::string_view bytes, size_t columns, size_t cut, bool reports) {
   LineBuffer buffer("提示: ");
   KeyDecoder decoder;
-  Layout layout(columns);
+  TerminalWidths widths;
+  widths.Learn("\u201C", 2);
+  Layout layout(columns, widths, buffer.answer_start());
   layout.Update(buffer.line(), 0);
   std::string pending;
   for (size_t at = 0; at <= bytes.size(); at += cut) {
@@ -53,28 +57,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (static_cast<unsigned char>(bytes[std::min(at + cut, bytes.size()) - 1]) & 0x80) != 0) {
       decoder.Pause();
     }
+    if (reports && pending.empty()) {
+      const std::string_view report = "\x1b[12;34R";
+      FUZZ_CHECK(decoder.Next(report, false, &key) && key.size == report.size() &&
+                 key.kind == Key::Kind::kCursorReport && key.column == 34);
+    }
   }
-  // No control character in the answer; malformed bytes may stay, as they came.
-  for (std::string_view rest = buffer.answer(); !rest.empty();) {
-    const Rune r = DecodeRune(rest);
-    FUZZ_CHECK(r.value == kInvalidRune ||
-               !(r.value < 0x20 || (r.value >= 0x7F && r.value <= 0x9F)));
-    rest.remove_prefix(r.size);
-  }
-  // The cursor is inside the answer, at the end of some character.
-  const size_t cursor = buffer.cursor() - buffer.answer_start();
-  FUZZ_CHECK(buffer.cursor() >= buffer.answer_start() && cursor <= buffer.answer().size());
-  size_t boundary = 0;
-  for (std::string_view rest = buffer.answer(); boundary < cursor;) {
-    const size_t step = DecodeRune(rest.substr(boundary)).size;
-    boundary += step;
-  }
-  FUZZ_CHECK(boundary == cursor);
-  Layout fresh(columns);
+  Layout fresh(columns, widths, buffer.answer_start());
   fresh.Update(buffer.line(), 0);
   FUZZ_CHECK(fresh.end() == layout.end());
   for (size_t row = 0; row <= fresh.RowOf(buffer.line().size()); ++row) {
     FUZZ_CHECK(fresh.RowStart(row) == layout.RowStart(row));
   }
+  return {buffer.line(), buffer.cursor()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  // The first byte chooses the terminal's width and where the reads are cut.
+  const size_t columns = 1 + data[0] % 40;
+  const size_t cut = 1 + data[0] / 40;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const Outcome plain = Edit(bytes, columns, cut, false);
+  const Outcome reported = Edit(bytes, columns, cut, true);
+  FUZZ_CHECK(plain.line == reported.line && plain.cursor == reported.cursor);
+
+  // No control character in the answer; malformed bytes may stay, as they came.
+  const std::string_view line = plain.line;
+  const size_t start = std::string_view("提示: ").size();
+  const std::string_view answer = line.substr(start);
+  for (std::string_view rest = answer; !rest.empty();) {
+    const Rune r = DecodeRune(rest);
+    FUZZ_CHECK(r.value == kInvalidRune ||
+               !(r.value < 0x20 || (r.value >= 0x7F && r.value <= 0x9F)));
+    rest.remove_prefix(r.size);
+  }
+  // The cursor is inside the answer, at the end of some cluster.
+  FUZZ_CHECK(plain.cursor >= start && plain.cursor <= line.size());
+  size_t boundary = start;
+  while (boundary < plain.cursor) {
+    boundary = ClusterEnd(line, boundary);
+  }
+  FUZZ_CHECK(boundary == plain.cursor);
   return 0;
 }

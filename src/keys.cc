@@ -97,8 +97,13 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   *key = Key{};
   const auto b = static_cast<unsigned char>(in[0]);
   if (b == 0x1B) {
+    const bool after_cr = after_cr_;
     after_cr_ = false;
-    return Escape(in, final, key);
+    const bool complete = Escape(in, final, key);
+    if (key->kind == Kind::kCursorReport) {
+      after_cr_ = after_cr;  // the terminal's answer may come between a pasted CR and its LF
+    }
+    return complete;
   }
   if (paste_ != Paste::kNone && (b < 0x20 || b == 0x7F)) {
     return PasteControl(b, key);
