@@ -37,6 +37,10 @@ unsigned char ValueIn(const ValuedRange (&table)[N], char32_t r) {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The common CJK ideographs, most of any Chinese text: wide, not ambiguous, none newer than
+// Unicode 14, which the tables' every-code-point test holds to.
+bool IsCommonIdeograph(char32_t r) { return r >= 0x4E00 && r <= 0x9FFF; }
+
 }  // namespace
 
 Rune DecodeRune(std::string_view s) {
@@ -135,15 +139,22 @@ int DisplayWidth(char32_t r) {
   if (r < 0x300 || r == kInvalidRune) {
     return 1;  // the common case: no wide or zero-width character comes before U+0300
   }
+  if (IsCommonIdeograph(r)) {
+    return 2;
+  }
   if (InTable(kZeroWidth, r)) {
     return 0;
   }
   return InTable(kWide, r) ? 2 : 1;
 }
 
-bool IsAmbiguousWidth(char32_t r) { return r >= 0xA1 && r != kInvalidRune && InTable(kAmbiguous, r); }
+bool IsAmbiguousWidth(char32_t r) {
+  return r >= 0xA1 && r != kInvalidRune && !IsCommonIdeograph(r) && InTable(kAmbiguous, r);
+}
 
-bool IsNewerCharacter(char32_t r) { return r != kInvalidRune && InTable(kNewer, r); }
+bool IsNewerCharacter(char32_t r) {
+  return r != kInvalidRune && !IsCommonIdeograph(r) && InTable(kNewer, r);
+}
 
 bool IsWordCharacter(char32_t r) { return r != kInvalidRune && InTable(kWordChar, r); }
 

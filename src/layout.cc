@@ -35,8 +35,9 @@ void Layout::Update(std::string_view text, size_t from) {
   while (pos < text.size()) {
     const size_t end = ClusterAfter(text, pos);
     const std::string_view cluster = text.substr(pos, end - pos);
-    const auto width = static_cast<size_t>(widths_->Width(cluster));
-    if (unsure_ == std::string_view::npos && widths_->Unsure(cluster)) {
+    const TerminalWidths::Measure measure = widths_->Of(cluster);
+    const auto width = static_cast<size_t>(measure.columns);
+    if (measure.unsure && unsure_ == std::string_view::npos) {
       unsure_ = pos;
     }
     if (width > 0 && col > 0 && col + width > columns_) {

@@ -74,27 +74,31 @@ int TerminalWidths::Parts(std::string_view cluster) const {
   return width;
 }
 
-int TerminalWidths::Width(std::string_view cluster) const {
-  if (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80) {
-    return 1;  // the common case first: ASCII, where nothing needs deciding
+TerminalWidths::Measure TerminalWidths::Of(std::string_view cluster) const {
+  const auto b = static_cast<unsigned char>(cluster[0]);
+  if (cluster.size() == 1 && b < 0x80) {
+    return {1, false};  // the common case first: ASCII, where nothing needs deciding
   }
-  const Rule& rule = rules_[Index(ClassOf(cluster))];
+  const Rune r = DecodeRune(cluster);
+  if (r.size == cluster.size() && r.value != kInvalidRune && !IsNewerCharacter(r.value) &&
+      !IsAmbiguousWidth(r.value)) {
+    return {DisplayWidth(r.value), false};  // one character whose width all terminals agree on
+  }
+  return ByRule(ClassOf(cluster), cluster);
+}
+
+TerminalWidths::Measure TerminalWidths::ByRule(WidthClass c, std::string_view cluster) const {
+  const Rule& rule = rules_[Index(c)];
+  const bool unsure = asking_ && !rule.learnt;
   switch (rule.mode) {
     case Mode::kJoined:
-      return 2;
+      return {2, unsure};
     case Mode::kFixed:
-      return rule.fixed;
+      return {rule.fixed, unsure};
     case Mode::kParts:
       break;
   }
-  return Parts(cluster);
-}
-
-bool TerminalWidths::Unsure(std::string_view cluster) const {
-  if (!asking_ || (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80)) {
-    return false;
-  }
-  return !rules_[Index(ClassOf(cluster))].learnt;
+  return {Parts(cluster), unsure};
 }
 
 void TerminalWidths::Learn(std::string_view cluster, int columns) {

@@ -30,10 +30,15 @@ class TerminalWidths {
  public:
   TerminalWidths();
 
-  /// The columns `cluster` takes. REQUIRES: `cluster` is one whole cluster.
-  int Width(std::string_view cluster) const;
-  /// Whether the width of `cluster`'s kind is still to be asked of the terminal.
-  bool Unsure(std::string_view cluster) const;
+  /// The columns `cluster` takes, and whether that is still to be asked of the terminal.
+  struct Measure {
+    int columns;
+    bool unsure;
+  };
+  /// REQUIRES: `cluster` is one whole cluster.
+  Measure Of(std::string_view cluster) const;
+  int Width(std::string_view cluster) const { return Of(cluster).columns; }
+  bool Unsure(std::string_view cluster) const { return Of(cluster).unsure; }
   /// The terminal drew `cluster` in `columns`: clusters of its kind are laid out so from now on.
   void Learn(std::string_view cluster, int columns);
   /// The terminal did not answer: the defaults stay, and nothing is asked again.
@@ -50,6 +55,7 @@ class TerminalWidths {
     bool learnt = false;
   };
   int Parts(std::string_view cluster) const;
+  Measure ByRule(WidthClass c, std::string_view cluster) const;
 
   std::array<Rule, kWidthClasses> rules_;
   int ambiguous_ = 1;

@@ -145,11 +145,13 @@ TEST(CharacterTables, EveryCodePointIsLookedUpAsGenerated) {
   const std::vector<bool> white = Marked(kWhiteSpace);
   const std::vector<bool> ambiguous = Marked(kAmbiguous);
   const std::vector<bool> word = Marked(kWordChar);
+  const std::vector<bool> newer = Marked(kNewer);
   int wrong = 0;
   for (char32_t r = 0; r < 0x110000 && wrong < 10; ++r) {
     const int want = zero[r] ? 0 : wide[r] ? 2 : 1;
     if (DisplayWidth(r) != want || IsPrintable(r) != printable[r] || IsWhiteSpace(r) != white[r] ||
-        IsAmbiguousWidth(r) != ambiguous[r] || IsWordCharacter(r) != word[r]) {
+        IsAmbiguousWidth(r) != ambiguous[r] || IsWordCharacter(r) != word[r] ||
+        IsNewerCharacter(r) != newer[r]) {
       ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(r);
       ++wrong;
     }
