@@ -29,9 +29,9 @@ bool InTable(const Range (&table)[N], char32_t r) {
 
 template <size_t N>
 unsigned char ValueIn(const ValuedRange (&table)[N], char32_t r) {
-  const ValuedRange* it = std::upper_bound(
-      std::begin(table), std::end(table), r,
-      [](char32_t v, const ValuedRange& range) { return v < range.lo; });
+  const ValuedRange* it =
+      std::upper_bound(std::begin(table), std::end(table), r,
+                       [](char32_t v, const ValuedRange& range) { return v < range.lo; });
   return it != std::begin(table) && r <= std::prev(it)->hi ? std::prev(it)->value : 0;
 }
 

@@ -49,9 +49,9 @@ Properties PropertiesOf(char32_t r) {
   if (r < 0x7F) {
     return {r == '\r' ? kCR : r == '\n' ? kLF : r < 0x20 ? kControl : kOther};
   }
-  const auto* it = std::upper_bound(
-      std::begin(kBreakProperties), std::end(kBreakProperties), r,
-      [](char32_t v, const ValuedRange& range) { return v < range.lo; });
+  const auto* it =
+      std::upper_bound(std::begin(kBreakProperties), std::end(kBreakProperties), r,
+                       [](char32_t v, const ValuedRange& range) { return v < range.lo; });
   if (it == std::begin(kBreakProperties) || r > std::prev(it)->hi) {
     return {};
   }

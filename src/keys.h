@@ -7,23 +7,23 @@
 /// One key, decoded from what the terminal sent.
 struct Key {
   enum class Kind {
-    kText,         // `text` goes in at the cursor
-    kEnter,        // the answer is done
-    kEndOfInput,   // Ctrl-D: the end of input on an empty answer, Delete otherwise
-    kBackspace,    // ^? and ^H
-    kDelete,       // the character under the cursor
-    kLeft,         // also Ctrl-B
-    kRight,        // also Ctrl-F
-    kHome,         // also Ctrl-A
-    kEnd,          // also Ctrl-E
-    kKillToStart,  // Ctrl-U
-    kKillToEnd,    // Ctrl-K
-    kKillWord,     // Ctrl-W: the word before the cursor
-    kInterrupt,    // the terminal's interrupt key (Ctrl-C)
-    kQuit,         // its quit key (Ctrl-\)
-    kSuspend,      // its suspend key (Ctrl-Z)
-    kCursorReport, // the terminal's answer to a question for its cursor's place: never text
-    kIgnored,      // every other control key and escape sequence
+    kText,          // `text` goes in at the cursor
+    kEnter,         // the answer is done
+    kEndOfInput,    // Ctrl-D: the end of input on an empty answer, Delete otherwise
+    kBackspace,     // ^? and ^H
+    kDelete,        // the character under the cursor
+    kLeft,          // also Ctrl-B
+    kRight,         // also Ctrl-F
+    kHome,          // also Ctrl-A
+    kEnd,           // also Ctrl-E
+    kKillToStart,   // Ctrl-U
+    kKillToEnd,     // Ctrl-K
+    kKillWord,      // Ctrl-W: the word before the cursor
+    kInterrupt,     // the terminal's interrupt key (Ctrl-C)
+    kQuit,          // its quit key (Ctrl-\)
+    kSuspend,       // its suspend key (Ctrl-Z)
+    kCursorReport,  // the terminal's answer to a question for its cursor's place: never text
+    kIgnored,       // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken

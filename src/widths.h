@@ -11,13 +11,13 @@
 /// The kinds of cluster whose width terminals disagree on, and kAgreed for the rest.
 enum class WidthClass {
   kAgreed,
-  kAmbiguous,       // holds an East Asian ambiguous character: 1 or 2 columns each
-  kEmojiStyle,      // a character made an emoji by U+FE0F
-  kEmojiModifier,   // an emoji with a skin tone
-  kEmojiSequence,   // emoji joined by U+200D
-  kFlag,            // a pair of regional indicators
-  kNewer,           // holds a character new since Unicode 15.0
-  kMalformed,       // a byte that is no UTF-8
+  kAmbiguous,      // holds an East Asian ambiguous character: 1 or 2 columns each
+  kEmojiStyle,     // a character made an emoji by U+FE0F
+  kEmojiModifier,  // an emoji with a skin tone
+  kEmojiSequence,  // emoji joined by U+200D
+  kFlag,           // a pair of regional indicators
+  kNewer,          // holds a character new since Unicode 15.0
+  kMalformed,      // a byte that is no UTF-8
 };
 inline constexpr size_t kWidthClasses = 8;
 

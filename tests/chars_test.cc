@@ -58,8 +58,7 @@ TEST(DisplayWidth, FollowsEastAsianWidthAndTheZeroWidthCategories) {
       {0x200B, 0},  {0xFEFF, 0},                     // zero-width space, byte-order mark
       {0x1161, 0},                                   // a Hangul medial vowel
       {0x00AD, 1},                                   // the soft hyphen shows
-      {0x00E9, 1},  {kInvalidRune, 1},
-      {0x0600, 1},                                   // Arabic number sign: drawn, though a format
+      {0x00E9, 1},  {kInvalidRune, 1}, {0x0600, 1},  // Arabic number sign: drawn, though a format
       {0x2028, 0},  {0x2029, 0},                     // line and paragraph separators
       {0x1FAE8, 2},                                  // an emoji of Unicode 15
       {0x1FAE9, 2},                                  // and of Unicode 16
@@ -87,12 +86,12 @@ TEST(CharacterTables, SayWhatWordsAndScriptsAre) {
     bool word;
     Script script;
   } kCases[] = {
-      {U'a', true, Script::kOther},       {U'9', true, Script::kOther},
-      {U'中', true, Script::kHan},        {U'か', true, Script::kHiragana},
-      {U'カ', true, Script::kKatakana},   {U'한', true, Script::kHangul},
-      {U'，', false, Script::kOther},     {U'。', false, Script::kOther},
-      {U' ', false, Script::kOther},      {U'_', false, Script::kOther},
-      {0x0301, true, Script::kOther},     {U'é', true, Script::kOther},
+      {U'a', true, Script::kOther},          {U'9', true, Script::kOther},
+      {U'中', true, Script::kHan},           {U'か', true, Script::kHiragana},
+      {U'カ', true, Script::kKatakana},      {U'한', true, Script::kHangul},
+      {U'，', false, Script::kOther},        {U'。', false, Script::kOther},
+      {U' ', false, Script::kOther},         {U'_', false, Script::kOther},
+      {0x0301, true, Script::kOther},        {U'é', true, Script::kOther},
       {kInvalidRune, false, Script::kOther},
   };
   for (const auto& c : kCases) {

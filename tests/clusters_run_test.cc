@@ -11,7 +11,7 @@
 namespace {
 
 const std::string kSubjectPrompt = "对本次提交进行简短描述(必填): ";  // 30 columns
-const std::string kEmptySubject = "对本次提交进行简短描述(必填):";  // as a row shows it
+const std::string kEmptySubject = "对本次提交进行简短描述(必填):";    // as a row shows it
 
 class ClustersRun : public testing::Test {
  protected:
@@ -79,14 +79,14 @@ TEST_F(ClustersRun, TheCursorStandsWhereTmuxDrawsEachKindOfCharacter) {
     bool raw;  // sent as bytes, not typed
   } kCases[] = {
       {"\U0001F468\u200D\U0001F469\u200D\U0001F467", false},  // a family: emoji joined by ZWJ
-      {"\u2764\uFE0F", false},                                 // ❤️
-      {"\U0001F44D\U0001F3FD", false},                         // 👍🏽
-      {"\U0001F1E8\U0001F1F3", false},                         // 🇨🇳
-      {"e\u0301", false},                                      // e and a combining accent
-      {"\u1112\u1161\u11AB", false},                           // 한 from its jamo
-      {"\u201C中文\u201D\u2026\u2026\u2014\u2014", false},     // “中文”……——
-      {"\U0001FAE9", false},                                   // an emoji of Unicode 16
-      {"a\xff", true},                                         // a malformed byte
+      {"\u2764\uFE0F", false},                                // ❤️
+      {"\U0001F44D\U0001F3FD", false},                        // 👍🏽
+      {"\U0001F1E8\U0001F1F3", false},                        // 🇨🇳
+      {"e\u0301", false},                                     // e and a combining accent
+      {"\u1112\u1161\u11AB", false},                          // 한 from its jamo
+      {"\u201C中文\u201D\u2026\u2026\u2014\u2014", false},    // “中文”……——
+      {"\U0001FAE9", false},                                  // an emoji of Unicode 16
+      {"a\xff", true},                                        // a malformed byte
   };
   for (const auto& c : kCases) {
     Check(c.text, c.raw);
@@ -105,9 +105,11 @@ TEST_F(ClustersRun, EditsByWholeClustersAndCommitsWhatIsShown) {
   tmux_->Type("\U0001F468\u200D\U0001F469\u200D\U0001F467");
   tmux_->Keys("Left BSpace");
   const std::string shown = "Xe\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467";
-  ASSERT_TRUE(tmux_->WaitForRow(kSubjectPrompt + "Xe\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467"));
+  ASSERT_TRUE(
+      tmux_->WaitForRow(kSubjectPrompt + "Xe\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467"));
   tmux_->Keys("Enter Enter Enter Enter");
-  ASSERT_TRUE(Eventually([&] { return !repo_.Git("git log -1 --format=%s 2>/dev/null || true").empty(); }));
+  ASSERT_TRUE(
+      Eventually([&] { return !repo_.Git("git log -1 --format=%s 2>/dev/null || true").empty(); }));
   EXPECT_EQ(repo_.Git("git log -1 --format=%s"), "feat(scope): " + shown + "\n");
 }
 

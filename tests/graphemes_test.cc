@@ -91,7 +91,9 @@ TEST(Graphemes, WhatTheEditorMeetsMostAreClustersAsAReaderSeesThem) {
       {"\U0001F1E8\U0001F1F3\U0001F1E8", {"\U0001F1E8\U0001F1F3", "\U0001F1E8"}},
       {"\u1112\u1161\u11AB\u1100", {"\u1112\u1161\u11AB", "\u1100"}},  // 한 from jamo, then ᄀ
       {"中文\u201C", {"中", "文", "\u201C"}},
-      {"a\xff\xfe" "b", {"a", "\xff", "\xfe", "b"}},  // malformed bytes stand alone
+      {"a\xff\xfe"
+       "b",
+       {"a", "\xff", "\xfe", "b"}},                    // malformed bytes stand alone
       {"\xe4\xb8\u0301", {"\xe4", "\xb8", "\u0301"}},  // a mark after one does not join it
   };
   for (const auto& c : kCases) {

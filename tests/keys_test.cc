@@ -10,10 +10,10 @@ namespace {
 
 // The keys in `bytes`, decoded as one read would deliver them, described one word each.
 std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
-  static const char* const kNames[] = {
-      "text", "enter",      "eof",      "backspace", "delete", "left", "right", "home",
-      "end",  "kill-start", "kill-end", "kill-word", "intr",   "quit", "susp",  "report",
-      "ignored"};
+  static const char* const kNames[] = {"text",     "enter",     "eof",  "backspace", "delete",
+                                       "left",     "right",     "home", "end",       "kill-start",
+                                       "kill-end", "kill-word", "intr", "quit",      "susp",
+                                       "report",   "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
     Key key;

@@ -82,10 +82,9 @@ TEST(Layout, GivesEachOffsetItsCell) {
 // Relaying out from an edit gives the same rows as laying the whole text out afresh, whatever the
 // edit: that is what lets a key redraw only from its row on.
 TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
-  const std::string_view pieces[] = {"a",        "中",         "\xcc\x81",        "bc",
-                                     "\xff",     "文字",       "\u200D",          "\U0001F469",
-                                     "\uFE0F",   "\U0001F1E8", "\U0001F3FD",      "\u201C",
-                                     "\u1100",   "\u1161"};
+  const std::string_view pieces[] = {"a",          "中",     "\xcc\x81",   "bc",     "\xff",
+                                     "文字",       "\u200D", "\U0001F469", "\uFE0F", "\U0001F1E8",
+                                     "\U0001F3FD", "\u201C", "\u1100",     "\u1161"};
   TerminalWidths widths;
   widths.Learn("\u201C", 2);  // ambiguous characters wide, as CJK terminals draw them
   widths.Learn("\U0001F469\u200D\U0001F469", 4);

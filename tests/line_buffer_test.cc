@@ -49,7 +49,7 @@ TEST(LineBuffer, EditsAtTheCursorByWholeClusters) {
       {"\U0001F468\u200D\U0001F469\u200D\U0001F467\x7f", "|"},
       {"\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\x1b[D\x1b[D\x04", "|\U0001F1E8\U0001F1F3"},
       {"\u1112\u1161\u11ABX\x1b[D\x1b[D\x1b[3~", "|X"},  // a Hangul syllable from its jamo
-      {"ab\x1b[D\u0301", "a\u0301|b"},  // a mark typed after a letter joins it
+      {"ab\x1b[D\u0301", "a\u0301|b"},                   // a mark typed after a letter joins it
       // Typed where it joins what follows, the cursor goes past the cluster it made.
       {"\U0001F468\U0001F469\x1b[D\u200D", "\U0001F468\u200D\U0001F469|"},
       {"\U0001F1E8\x1b[D\U0001F1F3", "\U0001F1F3\U0001F1E8|"},

@@ -33,7 +33,8 @@ ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool
     : columns_(columns),
       rows_(rows),
       answers_(answers),
-      cells_(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(columns), " ")) {
+      cells_(static_cast<size_t>(rows),
+             std::vector<std::string>(static_cast<size_t>(columns), " ")) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
@@ -78,13 +79,12 @@ void ModelTerminal::Type(const std::string& keys) {
   }
 }
 
-testing::AssertionResult ModelTerminal::WaitFor(
-    const std::function<bool(const std::string&)>& done, const std::string& what, int seconds) {
+testing::AssertionResult ModelTerminal::WaitFor(const std::function<bool(const std::string&)>& done,
+                                                const std::string& what, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done(Screen())) {
     if (std::chrono::steady_clock::now() > deadline) {
-      return testing::AssertionFailure() << "the screen never showed " << what
-                                         << "; it showed:\n"
+      return testing::AssertionFailure() << "the screen never showed " << what << "; it showed:\n"
                                          << Screen();
     }
     Pump(50);
@@ -195,7 +195,7 @@ void ModelTerminal::Put(const std::string& piece, char32_t r) {
   auto& row = cells_[static_cast<size_t>(row_)];
   row[static_cast<size_t>(col_)] = piece;
   for (int i = 1; i < width; ++i) {
-    row[static_cast<size_t>(col_ + i)] = "";
+    row[static_cast<size_t>(col_) + static_cast<size_t>(i)] = "";
   }
   last_row_ = row_;
   last_col_ = col_;

@@ -29,8 +29,7 @@ class ModelTerminal {
   testing::AssertionResult WaitFor(const std::function<bool(const std::string&)>& done,
                                    const std::string& what, int seconds = 10);
   testing::AssertionResult WaitForText(const std::string& text) {
-    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
-                   text);
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, text);
   }
   /// The visible screen, and the cursor's column.
   std::string Screen() const;
