@@ -74,6 +74,7 @@ class ClustersRun : public testing::Test {
 };
 
 TEST_F(ClustersRun, TheCursorStandsWhereTmuxDrawsEachKindOfCharacter) {
+  SKIP_UNDER_WRAPPER("the terminal's answers must come within 0.1 s, which it cannot promise");
   static const struct {
     const char* text;
     bool raw;  // sent as bytes, not typed

@@ -48,6 +48,7 @@ class ModelTerminalRun : public testing::Test {
 };
 
 TEST_F(ModelTerminalRun, EachKindIsLaidOutAsThisTerminalDrawsItOnceAsked) {
+  SKIP_UNDER_WRAPPER("the terminal's answers must come within 0.1 s, which it cannot promise");
   ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/true));
   static const struct {
     const char* text;
