@@ -9,8 +9,13 @@ namespace {
 
 using Kind = Key::Kind;
 
-// The final letters of a CSI or SS3 sequence that mean a key here (with any modifiers).
-Kind LetterKey(char last) {
+// The final letters of a CSI or SS3 sequence that mean a key here; with Ctrl or Alt held (the
+// modifier parameter 3, 5 or 7, as in ESC [ 1 ; 5 D), the arrows move by word.
+Kind LetterKey(char last, int modifier = 1) {
+  const bool word = modifier == 3 || modifier == 5 || modifier == 7;
+  if (word && (last == 'C' || last == 'D')) {
+    return last == 'C' ? Kind::kWordRight : Kind::kWordLeft;
+  }
   static constexpr struct {
     char letter;
     Kind kind;
@@ -48,9 +53,27 @@ Kind ControlKey(unsigned char b) {
       {0x02, Kind::kLeft},      {0x04, Kind::kEndOfInput},  {0x05, Kind::kEnd},
       {0x06, Kind::kRight},     {0x08, Kind::kBackspace},   {0x7F, Kind::kBackspace},
       {0x0B, Kind::kKillToEnd}, {0x15, Kind::kKillToStart}, {0x17, Kind::kKillWord},
+      {0x19, Kind::kYank},      {0x1F, Kind::kUndo},        {0x14, Kind::kTranspose},
   };
   for (const auto& entry : kControls) {
     if (entry.byte == b) {
+      return entry.kind;
+    }
+  }
+  return Kind::kIgnored;
+}
+
+// The keys that Alt (sent as Escape before the key) makes editing keys.
+Kind AltKey(char c) {
+  static constexpr struct {
+    char c;
+    Kind kind;
+  } kAlts[] = {
+      {'b', Kind::kWordLeft},        {'f', Kind::kWordRight},     {'d', Kind::kKillWordRight},
+      {'\x7f', Kind::kKillWordLeft}, {'\b', Kind::kKillWordLeft}, {'y', Kind::kYankPop},
+  };
+  for (const auto& entry : kAlts) {
+    if (entry.c == c) {
       return entry.kind;
     }
   }
@@ -95,6 +118,7 @@ int KeyDecoder::QuietLimit() const {
 
 bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   *key = Key{};
+  key->pasted = paste_ != Paste::kNone;
   const auto b = static_cast<unsigned char>(in[0]);
   if (b == 0x1B) {
     const bool after_cr = after_cr_;
@@ -167,7 +191,11 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       key->size = 1;
       return true;
     }
-    key->kind = last == '~' ? TildeKey(number) : LetterKey(last);
+    const size_t semicolon = params.find(';');
+    const int modifier = semicolon == std::string_view::npos
+                             ? 1
+                             : std::atoi(std::string(params.substr(semicolon + 1)).c_str());
+    key->kind = last == '~' ? TildeKey(number) : LetterKey(last, modifier);
     return true;
   }
   if (paste_ == Paste::kInside) {
@@ -183,14 +211,15 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     key->kind = LetterKey(in[2]);
     return true;
   }
-  // Escape followed by a key, as Alt sends it: nothing this editor does. The key may be a
-  // character of several bytes, which go with it.
+  // Escape followed by a key, as Alt sends it. The key may be a character of several bytes,
+  // which go with it.
   const std::string_view rest = in.substr(1);
   if (!final && IsIncompleteRune(rest)) {
     key->size = in.size();
     return false;
   }
   key->size = rest[0] == 0x1B ? 1 : 1 + DecodeRune(rest).size;
+  key->kind = AltKey(rest[0]);
   return true;
 }
 

@@ -13,13 +13,47 @@ size_t LineBuffer::Following(size_t pos) const {
   return pos >= line_.size() ? line_.size() : ClusterEnd(line_, pos);
 }
 
+void LineBuffer::Splice(size_t from, size_t to, std::string_view text) {
+  if (undo_.empty() || !step_open_) {
+    undo_.push_back({{}, cursor_});
+    step_open_ = true;
+  }
+  undo_.back().edits.push_back({from, line_.substr(from, to - from), std::string(text)});
+  line_.replace(from, to - from, text);
+}
+
 size_t LineBuffer::Erase(size_t from, size_t to) {
   if (from >= to) {
     return std::string::npos;
   }
-  line_.erase(from, to - from);
+  Splice(from, to, {});
   cursor_ = from;
   return std::min(from, DropJoinedControl(from));
+}
+
+size_t LineBuffer::Kill(size_t from, size_t to, bool backward) {
+  if (from >= to) {
+    return std::string::npos;
+  }
+  // Removals one after another make one text in the ring, in the order they stood.
+  const std::string removed = line_.substr(from, to - from);
+  if (killing_ && !ring_.empty()) {
+    ring_.back() = backward ? removed + ring_.back() : ring_.back() + removed;
+  } else {
+    ring_.push_back(removed);
+    if (ring_.size() > kRingSize) {
+      ring_.erase(ring_.begin());
+    }
+  }
+  return Erase(from, to);
+}
+
+size_t LineBuffer::Insert(std::string_view text) {
+  const size_t at = cursor_;
+  Splice(at, at, text);
+  cursor_ += text.size();
+  const size_t after = DropJoinedControl(cursor_);
+  return std::min({at, after, DropJoinedControl(at)});
 }
 
 // Malformed bytes that came apart can meet at an edit ("\xc2", then "\x85" once what stood between
@@ -34,7 +68,7 @@ size_t LineBuffer::DropJoinedControl(size_t join) {
       ++start;
       continue;
     }
-    line_.erase(start, r.size);
+    Splice(start, start + r.size, {});
     if (cursor_ > start) {
       cursor_ = cursor_ >= start + r.size ? cursor_ - r.size : start;
     }
@@ -63,26 +97,114 @@ void LineBuffer::KeepCursorBetweenClusters() {
 }
 
 size_t LineBuffer::Apply(const Key& key) {
-  const size_t changed = Change(key);
+  using Kind = Key::Kind;
+  // An undo step is a run of typed text, a whole paste, or any other one edit.
+  const bool in_run = key.kind == Kind::kText || (key.pasted && key.kind == Kind::kIgnored);
+  if (!(in_run && run_ && key.pasted == run_pasted_)) {
+    step_open_ = false;
+  }
+  run_ = in_run;
+  run_pasted_ = key.pasted;
+  const size_t changed = key.kind == Kind::kUndo ? Undo() : Change(key);
+  killing_ = key.kind == Kind::kKillToStart || key.kind == Kind::kKillToEnd ||
+             key.kind == Kind::kKillWord || key.kind == Kind::kKillWordLeft ||
+             key.kind == Kind::kKillWordRight;
+  yanked_ = key.kind == Kind::kYank || (key.kind == Kind::kYankPop && yanked_);
   if (changed != std::string::npos) {
     KeepCursorBetweenClusters();
   }
   return changed;
 }
 
+size_t LineBuffer::Undo() {
+  step_open_ = false;
+  if (undo_.empty()) {
+    return std::string::npos;
+  }
+  const Step step = std::move(undo_.back());
+  undo_.pop_back();
+  size_t changed = std::string::npos;
+  for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit) {
+    line_.replace(edit->at, edit->inserted.size(), edit->removed);
+    changed = std::min(changed, edit->at);
+  }
+  cursor_ = step.cursor;
+  return changed;
+}
+
+// What the word keys take as one word: the kind of the cluster at `pos` (0 for none of a word,
+// else its script's, so that a run of Han characters is a word apart from Latin letters by it).
+int LineBuffer::WordKind(size_t pos) const {
+  const Rune r = DecodeRune(std::string_view(line_).substr(pos));
+  return IsWordCharacter(r.value) ? 1 + static_cast<int>(ScriptOf(r.value)) : 0;
+}
+
+size_t LineBuffer::WordEnd(size_t pos) const {
+  while (pos < line_.size() && WordKind(pos) == 0) {
+    pos = Following(pos);
+  }
+  const int kind = pos < line_.size() ? WordKind(pos) : 0;
+  while (pos < line_.size() && WordKind(pos) == kind) {
+    pos = Following(pos);
+  }
+  return pos;
+}
+
+size_t LineBuffer::WordStart(size_t pos) const {
+  while (pos > start_ && WordKind(Previous(pos)) == 0) {
+    pos = Previous(pos);
+  }
+  const int kind = pos > start_ ? WordKind(Previous(pos)) : 0;
+  while (pos > start_ && WordKind(Previous(pos)) == kind) {
+    pos = Previous(pos);
+  }
+  return pos;
+}
+
+size_t LineBuffer::Yank(bool pop) {
+  if (ring_.empty() || (pop && !yanked_)) {
+    return std::string::npos;
+  }
+  if (!pop) {
+    ring_at_ = ring_.size() - 1;
+    yank_start_ = cursor_;
+    const size_t changed = Insert(ring_[ring_at_]);
+    yank_end_ = cursor_;
+    return changed;
+  }
+  // The text yanked last makes way for the one removed before it, round the ring.
+  ring_at_ = (ring_at_ + ring_.size() - 1) % ring_.size();
+  cursor_ = yank_start_;
+  const size_t changed = Erase(yank_start_, yank_end_);
+  const size_t inserted = Insert(ring_[ring_at_]);
+  yank_end_ = cursor_;
+  return std::min(changed, inserted);
+}
+
+// As readline: the two clusters before the cursor swap at the answer's end; elsewhere the one
+// before the cursor and the one under it, and the cursor moves past both.
+size_t LineBuffer::Transpose() {
+  if (cursor_ == start_) {
+    return std::string::npos;
+  }
+  size_t right_end = cursor_ == line_.size() ? cursor_ : Following(cursor_);
+  const size_t middle = Previous(right_end);
+  const size_t left = Previous(middle);
+  if (left == middle) {
+    return std::string::npos;
+  }
+  const std::string swapped =
+      line_.substr(middle, right_end - middle) + line_.substr(left, middle - left);
+  Splice(left, right_end, swapped);
+  cursor_ = right_end;
+  return left;
+}
+
 size_t LineBuffer::Change(const Key& key) {
   using Kind = Key::Kind;
   switch (key.kind) {
-    case Kind::kText: {
-      if (key.text.empty()) {
-        return std::string::npos;
-      }
-      const size_t at = cursor_;
-      line_.insert(at, key.text);
-      cursor_ += key.text.size();
-      const size_t after = DropJoinedControl(cursor_);
-      return std::min({at, after, DropJoinedControl(at)});
-    }
+    case Kind::kText:
+      return key.text.empty() ? std::string::npos : Insert(key.text);
     case Kind::kBackspace:
       return Erase(Previous(cursor_), cursor_);
     case Kind::kDelete:
@@ -101,9 +223,26 @@ size_t LineBuffer::Change(const Key& key) {
       cursor_ = line_.size();
       return std::string::npos;
     case Kind::kKillToStart:
-      return Erase(start_, cursor_);
+      return Kill(start_, cursor_, /*backward=*/true);
     case Kind::kKillToEnd:
-      return Erase(cursor_, line_.size());
+      return Kill(cursor_, line_.size(), /*backward=*/false);
+    case Kind::kWordLeft:
+      cursor_ = WordStart(cursor_);
+      return std::string::npos;
+    case Kind::kWordRight:
+      cursor_ = WordEnd(cursor_);
+      return std::string::npos;
+    case Kind::kKillWordLeft:
+      return Kill(WordStart(cursor_), cursor_, /*backward=*/true);
+    case Kind::kKillWordRight:
+      return Kill(cursor_, WordEnd(cursor_), /*backward=*/false);
+    case Kind::kYank:
+      return Yank(/*pop=*/false);
+    case Kind::kYankPop:
+      return Yank(/*pop=*/true);
+    case Kind::kTranspose:
+      return Transpose();
+    case Kind::kUndo:  // taken in Apply
     case Kind::kKillWord: {
       auto white_before = [this](size_t pos) {
         const Rune r = DecodeLastRune(std::string_view(line_).substr(start_, pos - start_));
@@ -116,7 +255,7 @@ size_t LineBuffer::Change(const Key& key) {
       while (from > start_ && !white_before(from)) {
         from = Previous(from);
       }
-      return Erase(from, cursor_);
+      return Kill(from, cursor_, /*backward=*/true);
     }
     case Kind::kEnter:
     case Kind::kInterrupt:

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keys.h"
 
@@ -28,11 +29,45 @@ class LineBuffer {
   size_t Change(const Key& key);
   size_t Previous(size_t pos) const;  // the cluster boundary before pos, not into the prompt
   size_t Following(size_t pos) const;
+  // Every change to the text goes through Splice, which keeps it for undoing.
+  void Splice(size_t from, size_t to, std::string_view text);
   size_t Erase(size_t from, size_t to);
+  size_t Kill(size_t from, size_t to, bool backward);  // Erase, keeping the text in the ring
+  size_t Insert(std::string_view text);
+  size_t Undo();
+  size_t Yank(bool pop);
+  size_t Transpose();
+  int WordKind(size_t pos) const;
+  size_t WordStart(size_t pos) const;
+  size_t WordEnd(size_t pos) const;
   size_t DropJoinedControl(size_t join);
   void KeepCursorBetweenClusters();
 
   std::string line_;
   size_t start_;
   size_t cursor_;
+
+  // Undo: each step's edits, as they were made, and where the cursor stood before them.
+  struct Edit {
+    size_t at;
+    std::string removed;
+    std::string inserted;
+  };
+  struct Step {
+    std::vector<Edit> edits;
+    size_t cursor;
+  };
+  std::vector<Step> undo_;
+  bool step_open_ = false;  // the next edit joins the last step
+  bool run_ = false;        // the last key was typed or pasted text
+  bool run_pasted_ = false;
+
+  // The kill ring: removed texts, the newest last.
+  static constexpr size_t kRingSize = 16;
+  std::vector<std::string> ring_;
+  bool killing_ = false;  // the last key removed text into the ring
+  bool yanked_ = false;   // the last key put text back from it
+  size_t ring_at_ = 0;
+  size_t yank_start_ = 0;
+  size_t yank_end_ = 0;
 };

@@ -10,10 +10,31 @@ namespace {
 
 // The keys in `bytes`, decoded as one read would deliver them, described one word each.
 std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
-  static const char* const kNames[] = {"text",     "enter",     "eof",  "backspace", "delete",
-                                       "left",     "right",     "home", "end",       "kill-start",
-                                       "kill-end", "kill-word", "intr", "quit",      "susp",
-                                       "report",   "ignored"};
+  static const char* const kNames[] = {"text",
+                                       "enter",
+                                       "eof",
+                                       "backspace",
+                                       "delete",
+                                       "left",
+                                       "right",
+                                       "home",
+                                       "end",
+                                       "kill-start",
+                                       "kill-end",
+                                       "kill-word",
+                                       "word-left",
+                                       "word-right",
+                                       "kill-word-left",
+                                       "kill-word-right",
+                                       "yank",
+                                       "yank-pop",
+                                       "undo",
+                                       "transpose",
+                                       "intr",
+                                       "quit",
+                                       "susp",
+                                       "report",
+                                       "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
     Key key;
@@ -50,14 +71,23 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
       {"\x1b[D\x1b[C\x1bOD\x1bOC\x02\x06", {"left", "right", "left", "right", "left", "right"}},
       {"\x1b[H\x1b[1~\x1b[7~\x1bOH\x01", {"home", "home", "home", "home", "home"}},
       {"\x1b[F\x1b[4~\x1b[8~\x1bOF\x05", {"end", "end", "end", "end", "end"}},
-      {"\x1b[1;5D", {"left"}},  // Ctrl-Left
+      {"\x1b[1;2D", {"left"}},  // Shift-Left
+      // Words: Alt-B, Alt-F, Ctrl-Left, Ctrl-Right, Alt-Left, Alt-Right; Alt-D, Alt-Backspace.
+      {"\x1b"
+       "b\x1b"
+       "f\x1b[1;5D\x1b[1;5C\x1b[1;3D\x1b[1;3C",
+       {"word-left", "word-right", "word-left", "word-right", "word-left", "word-right"}},
+      {"\x1b"
+       "d\x1b\x7f\x1b\x08",
+       {"kill-word-right", "kill-word-left", "kill-word-left"}},
+      {"\x19\x1by\x1f\x14", {"yank", "yank-pop", "undo", "transpose"}},
       {"\x1b[3~\x04", {"delete", "eof"}},
       {"\x15\x0b\x17", {"kill-start", "kill-end", "kill-word"}},
       // The terminal's signal keys come as keys: raw mode reads them, so the editor acts on them.
       {"\x03\x1c\x1a", {"intr", "quit", "susp"}},
-      // Up, Down, Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Ctrl-T, Tab, Ctrl-V.
+      // Up, Down, Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Tab, Ctrl-V.
       {"\x1b[A\x1b[B\x1b[5~\x1bOP\x1b[15~\x1b[2~\x1bx", V(7, "ignored")},
-      {"\x07\x14\t\x16\x1b", V(5, "ignored")},
+      {"\x07\t\x16\x1b", V(4, "ignored")},
       {"\x1b中x", {"ignored", "text:x"}},         // Alt with a character of several bytes
       {"\xc2\x85x", {"ignored", "text:x"}},       // a C1 control character
       {"a\xff\xe4\xb8", {"text:a\xff\xe4\xb8"}},  // malformed bytes are kept, a cut one at the end

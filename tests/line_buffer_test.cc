@@ -65,6 +65,96 @@ TEST(LineBuffer, EditsAtTheCursorByWholeClusters) {
   }
 }
 
+// The keys readline's users reach for: words (Chinese and Latin apart), the kill ring, undo and
+// transposing, each by whole clusters.
+TEST(LineBuffer, WordsKillRingUndoAndTranspose) {
+  static const struct {
+    std::string_view keys;
+    std::string_view want;
+  } kCases[] = {
+      // Alt-B, Alt-F, Ctrl-Left, Ctrl-Right: a word is a run of letters and digits of one kind;
+      // Han, kana and hangul runs are words apart from Latin ones.
+      {"修复 parser的bug\x1b"
+       "b",
+       "修复 parser的|bug"},
+      {"修复 parser的bug\x1b"
+       "b\x1b"
+       "b",
+       "修复 parser|的bug"},
+      {"修复 parser的bug\x1b"
+       "b\x1b"
+       "b\x1b"
+       "b\x1b"
+       "b",
+       "|修复 parser的bug"},
+      {"中文abc, def\x01\x1b"
+       "f",
+       "中文|abc, def"},
+      {"中文abc, def\x01\x1b"
+       "f\x1b"
+       "f\x1b"
+       "f",
+       "中文abc, def|"},
+      {"one two3\x1b[1;5D\x1b[1;5D\x1b[1;5C", "one| two3"},
+      {"ひらがなカタカナ漢字\x1b[1;3D", "ひらがなカタカナ|漢字"},
+      // Alt-D and Alt-Backspace remove a word after or before the cursor.
+      {"中文 English\x01\x1b"
+       "d",
+       "| English"},
+      {"fix 中文。\x1b\x7f", "fix |"},
+      // Ctrl-Y puts back what was last removed; removals in a row join; Alt-Y goes round the ring.
+      {"abc def\x17\x17\x19", "abc def|"},
+      {"one\x15two\x15\x19\x1by", "one|"},
+      {"one\x15two\x15\x19\x1by\x1by", "two|"},
+      {"ab\x15\x1by", "|"},  // Alt-Y only after a yank
+      {"abc def\x02\x02\x02\x0b\x01\x19", "def|abc "},
+      // Ctrl-_ undoes step by step: a run of typing is one step, a paste is one, back to empty.
+      {"abc def\x1f", "|"},
+      {"abc\x02X\x1f", "ab|c"},
+      {"abc\x7f\x7f\x1f\x1f", "abc|"},
+      {"a\x02"
+       "b\x02"
+       "c\x1f\x1f\x1f\x1f",
+       "|"},
+      {"abc\x15\x19\x1f", "|"},
+      // Ctrl-T swaps the clusters before the cursor at the end, and around it elsewhere.
+      {"ab\x14", "ba|"},
+      {"abc\x02\x14", "acb|"},
+      {"中文\x14", "文中|"},
+      {"e\u0301x\x14", "xe\u0301|"},
+      {"a\x14", "a|"},
+      {"ab\x01\x14", "|ab"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(Edit(c.keys), c.want);
+  }
+}
+
+// A paste, however many keys it came in, is one undo step; typing right after it is another.
+TEST(LineBuffer, APasteIsOneUndoStep) {
+  LineBuffer buffer("> ");
+  buffer.Apply({Key::Kind::kText, 2, "ab"});
+  Key pasted{Key::Kind::kText, 6, "pasted"};
+  pasted.pasted = true;
+  Key dropped{Key::Kind::kIgnored, 1, {}};
+  dropped.pasted = true;
+  Key space{Key::Kind::kText, 1, " "};
+  space.pasted = true;
+  buffer.Apply({Key::Kind::kIgnored, 6, {}});  // the paste's start marker
+  for (const Key& key : {pasted, space, dropped, pasted}) {
+    buffer.Apply(key);
+  }
+  buffer.Apply({Key::Kind::kIgnored, 6, {}});  // its end marker
+  buffer.Apply({Key::Kind::kText, 1, "!"});
+  EXPECT_EQ(buffer.answer(), "abpasted pasted!");
+  buffer.Apply({Key::Kind::kUndo, 1, {}});
+  EXPECT_EQ(buffer.answer(), "abpasted pasted");
+  buffer.Apply({Key::Kind::kUndo, 1, {}});
+  EXPECT_EQ(buffer.answer(), "ab");
+  EXPECT_EQ(buffer.cursor(), buffer.answer_start() + 2);
+}
+
 TEST(LineBuffer, ReportsWhereTheTextChanged) {
   LineBuffer buffer("> ");
   Key text{Key::Kind::kText, 3, "abc"};

@@ -107,7 +107,7 @@ TEST_F(LineEditorRun, WhatTheScreenShowsIsWhatIsCommitted) {
   tmux_->Type("中文 第二词");
   tmux_->Keys("C-w");
   tmux_->Type("X");
-  tmux_->Keys("Up Down PageUp F1 F5 IC Escape C-g C-t C-v Tab M-x");
+  tmux_->Keys("Up Down PageUp F1 F5 IC Escape C-g C-v Tab M-x");
   tmux_->Type("Y");
   EXPECT_TRUE(tmux_->WaitForRow("对本次提交进行完整描述(选填): 中文 XY"));
   tmux_->Keys("Enter");
@@ -134,6 +134,28 @@ TEST_F(LineEditorRun, WhatTheScreenShowsIsWhatIsCommitted) {
                                  "说明本次提交的影响范围(必填): 解析器\n\n对本次"),
             std::string::npos)
       << tmux_->Screen();
+}
+
+// The keys readline's users reach for, with Chinese text: words, the kill ring, undo, transpose.
+TEST_F(LineEditorRun, WordKeysKillRingUndoAndTransposeWithChineseText) {
+  Start();
+  tmux_->Keys("1 Enter");
+  ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
+  tmux_->Type("修复 parser的bug");
+  tmux_->Keys("M-b M-b");
+  tmux_->Type("X");
+  ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填): 修复 parserX的bug"));
+  tmux_->Keys("C-_ C-Left C-Left M-d");
+  ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填):  parser的bug"));
+  tmux_->Keys("C-e M-BSpace C-y C-y");
+  ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填):  parser的bugbug"));
+  tmux_->Keys("C-t");
+  ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填):  parser的bugbgu"));
+  tmux_->Keys("Enter");
+  tmux_->Type("s");
+  tmux_->Keys("Enter Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "feat(parser的bugbgu): s\n\n");  // the answer is trimmed
 }
 
 TEST_F(LineEditorRun, AWrappedAnswerRedrawsRightAfterEditsAndResizes) {
