@@ -19,7 +19,8 @@ Kind LetterKey(char last, int modifier = 1) {
   static constexpr struct {
     char letter;
     Kind kind;
-  } kLetters[] = {{'C', Kind::kRight}, {'D', Kind::kLeft}, {'H', Kind::kHome}, {'F', Kind::kEnd}};
+  } kLetters[] = {{'A', Kind::kUp},   {'B', Kind::kDown}, {'C', Kind::kRight},
+                  {'D', Kind::kLeft}, {'H', Kind::kHome}, {'F', Kind::kEnd}};
   for (const auto& entry : kLetters) {
     if (entry.letter == last) {
       return entry.kind;
@@ -53,7 +54,8 @@ Kind ControlKey(unsigned char b) {
       {0x02, Kind::kLeft},      {0x04, Kind::kEndOfInput},  {0x05, Kind::kEnd},
       {0x06, Kind::kRight},     {0x08, Kind::kBackspace},   {0x7F, Kind::kBackspace},
       {0x0B, Kind::kKillToEnd}, {0x15, Kind::kKillToStart}, {0x17, Kind::kKillWord},
-      {0x19, Kind::kYank},      {0x1F, Kind::kUndo},        {0x14, Kind::kTranspose},
+      {'\t', Kind::kTab},       {0x0C, Kind::kClearScreen}, {0x19, Kind::kYank},
+      {0x1F, Kind::kUndo},      {0x14, Kind::kTranspose},
   };
   for (const auto& entry : kControls) {
     if (entry.byte == b) {

@@ -27,6 +27,10 @@ struct Key {
     kYankPop,        // Alt-Y after a yank: an earlier removed text in its place
     kUndo,           // Ctrl-_ (Ctrl-/): the last edit undone
     kTranspose,      // Ctrl-T: the two characters before (or around) the cursor swapped
+    kUp,             // Up: the answer before, among those offered
+    kDown,           // Down: the answer after
+    kTab,            // Tab: the answer completed from those offered
+    kClearScreen,    // Ctrl-L: the screen cleared, the question drawn at its top
     kInterrupt,      // the terminal's interrupt key (Ctrl-C)
     kQuit,           // its quit key (Ctrl-\)
     kSuspend,        // its suspend key (Ctrl-Z)

@@ -116,6 +116,18 @@ size_t LineBuffer::Apply(const Key& key) {
   return changed;
 }
 
+size_t LineBuffer::Replace(std::string_view answer) {
+  if (answer == this->answer()) {
+    cursor_ = line_.size();
+    return std::string::npos;
+  }
+  step_open_ = false;
+  run_ = false;
+  Splice(start_, line_.size(), answer);
+  cursor_ = line_.size();
+  return start_;
+}
+
 size_t LineBuffer::Undo() {
   step_open_ = false;
   if (undo_.empty()) {
@@ -262,6 +274,10 @@ size_t LineBuffer::Change(const Key& key) {
     case Kind::kQuit:
     case Kind::kSuspend:
     case Kind::kCursorReport:
+    case Kind::kUp:
+    case Kind::kDown:
+    case Kind::kTab:
+    case Kind::kClearScreen:
     case Kind::kIgnored:
       break;
   }

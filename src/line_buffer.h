@@ -20,6 +20,10 @@ class LineBuffer {
   /// changed, or npos when the text stayed the same.
   size_t Apply(const Key& key);
 
+  /// Puts `answer` in the place of the whole answer, the cursor at its end: one edit, undone as
+  /// one. Returns the lowest offset whose byte changed, or npos.
+  size_t Replace(std::string_view answer);
+
   const std::string& line() const { return line_; }  // the prompt, then the answer
   std::string_view answer() const { return std::string_view(line_).substr(start_); }
   size_t answer_start() const { return start_; }

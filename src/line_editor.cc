@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "output.h"
 
@@ -26,6 +27,11 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   while (event == Event::kMore && used < pending->size() &&
          decoder_.Next(std::string_view(*pending).substr(used), final, &key)) {
     used += key.size;
+    const bool tabbed = tabbed_;
+    tabbed_ = key.kind == Key::Kind::kTab;
+    if (key.kind == Key::Kind::kCursorReport) {
+      tabbed_ = tabbed;  // not a key the person pressed
+    }
     switch (key.kind) {
       case Key::Kind::kEnter:
         event = Event::kEnter;
@@ -46,6 +52,19 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
       case Key::Kind::kSuspend:
         event = Event::kSuspend;
         break;
+      case Key::Kind::kUp:
+      case Key::Kind::kDown:
+        changed = std::min(changed, Step(key.kind == Key::Kind::kDown));
+        break;
+      case Key::Kind::kTab:
+        screen_.Refresh(buffer_, changed);  // a list is shown below what is drawn
+        changed = Complete(tabbed);
+        break;
+      case Key::Kind::kClearScreen:
+        screen_.Refresh(buffer_, changed);
+        changed = std::string::npos;
+        screen_.Clear(buffer_);
+        break;
       case Key::Kind::kCursorReport:
         screen_.Refresh(buffer_, changed);  // what came before it is shown in order
         changed = std::string::npos;
@@ -60,6 +79,54 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   screen_.Refresh(buffer_, changed);
   NoteQuestion();
   return event;
+}
+
+size_t Editor::Step(bool down) {
+  if (choices_.empty()) {
+    return std::string::npos;
+  }
+  const size_t n = choices_.size();
+  const auto at = std::find(choices_.begin(), choices_.end(), buffer_.answer());
+  size_t next = down ? 0 : n - 1;
+  if (at != choices_.end()) {
+    const auto i = static_cast<size_t>(at - choices_.begin());
+    next = down ? (i + 1) % n : (i + n - 1) % n;
+  }
+  return buffer_.Replace(choices_[next]);
+}
+
+size_t Editor::Complete(bool again) {
+  const std::string_view answer = buffer_.answer();
+  std::vector<std::string_view> matches;
+  for (std::string_view choice : choices_) {
+    if (choice.starts_with(answer)) {
+      matches.push_back(choice);
+    }
+  }
+  if (matches.empty()) {
+    return std::string::npos;
+  }
+  // As far as every match agrees.
+  std::string_view common = matches[0];
+  for (std::string_view match : matches) {
+    size_t i = 0;
+    while (i < common.size() && i < match.size() && common[i] == match[i]) {
+      ++i;
+    }
+    common = common.substr(0, i);
+  }
+  if (common.size() > answer.size() || matches.size() == 1) {
+    return buffer_.Replace(common);
+  }
+  if (again) {
+    std::string list;
+    for (std::string_view match : matches) {
+      list += list.empty() ? "" : "  ";
+      list += match;
+    }
+    screen_.List(buffer_, list);
+  }
+  return std::string::npos;
 }
 
 void Editor::NoteQuestion() {
@@ -94,11 +161,12 @@ int TerminalDialogue::Release() {
   return EndingSignalIn(signals_.Take());
 }
 
-EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt, std::string* pending,
+EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
+                               std::span<const std::string_view> choices, std::string* pending,
                                std::string* answer, Error* err) {
   SignalScope& signals = signals_;
   RawTerminal& terminal = terminal_;
-  Editor editor(prompt, terminal.signal_keys(), widths_);
+  Editor editor(prompt, terminal.signal_keys(), widths_, choices);
   auto send = [&] { WriteAll(out_fd_, editor.TakeOutput()); };
   bool shown = false;       // the lead and the prompt have been written once
   bool active = false;      // in the foreground, in raw mode, with the question drawn

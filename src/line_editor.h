@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,14 @@ class Editor {
     kSuspend,
   };
 
-  /// `widths` (what the terminal was found to draw) must outlive it.
-  Editor(std::string_view prompt, SignalKeys signal_keys, TerminalWidths& widths)
+  /// `widths` (what the terminal was found to draw) and `choices` (the answers that Up, Down and
+  /// Tab pick from, in their order; none for a free answer) must outlive it.
+  Editor(std::string_view prompt, SignalKeys signal_keys, TerminalWidths& widths,
+         std::span<const std::string_view> choices = {})
       : buffer_(prompt),
         decoder_(signal_keys),
         widths_(&widths),
+        choices_(choices),
         screen_(80, widths, buffer_.answer_start()) {}
 
   /// Shows the prompt and the answer so far for a terminal `columns` wide: `fresh` from the
@@ -67,11 +71,18 @@ class Editor {
 
  private:
   void NoteQuestion();
+  // Up and Down: the choice after or before the answer's, round the list.
+  size_t Step(bool down);
+  // Tab: the answer completed as far as the choices it begins agree; a second Tab where they
+  // go apart lists them.
+  size_t Complete(bool again);
 
   LineBuffer buffer_;
   KeyDecoder decoder_;
   TerminalWidths* widths_;
+  std::span<const std::string_view> choices_;
   Screen screen_;
+  bool tabbed_ = false;                             // the last key was Tab
   std::chrono::steady_clock::time_point asked_at_;  // when the screen last asked the terminal
   size_t questions_ = 0;
 };
@@ -104,8 +115,10 @@ class TerminalDialogue {
   /// terminal's suspend key (and SIGTSTP) restores the terminal and stops the program's process
   /// group; whenever the program is continued, it takes the terminal again and draws the prompt
   /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
-  EditEnd Read(std::string_view lead, std::string_view prompt, std::string* pending,
-               std::string* answer, Error* err);
+  /// `choices` are the answers that Up, Down and Tab pick from (none for a free answer).
+  EditEnd Read(std::string_view lead, std::string_view prompt,
+               std::span<const std::string_view> choices, std::string* pending, std::string* answer,
+               Error* err);
 
   /// Gives the terminal back as it was found. Returns an ending signal that came since the last
   /// answer, or 0.

@@ -24,8 +24,8 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
 bool ReadAnswer(InputReader& in, std::string_view lead, std::string_view prompt,
-                std::string* answer) {
-  const InputReader::End end = in.Ask(lead, prompt, answer);
+                std::string* answer, std::span<const std::string_view> choices = {}) {
+  const InputReader::End end = in.Ask(lead, prompt, answer, choices);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -138,8 +138,8 @@ InputReader::End InputReader::ReadLine(std::string* line) {
   }
 }
 
-InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt,
-                                  std::string* line) {
+InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt, std::string* line,
+                                  std::span<const std::string_view> choices) {
   line->clear();
   if (ending_) {
     return End::kEndOfInput;
@@ -153,7 +153,7 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
     if (!terminal_) {
       terminal_ = std::make_unique<TerminalDialogue>(fd_, 1);
     }
-    switch (terminal_->Read(lead, prompt, &ahead_, line, &err)) {
+    switch (terminal_->Read(lead, prompt, choices, &ahead_, line, &err)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;
@@ -192,9 +192,14 @@ void NewLine() { WriteOut("\n"); }
 
 const CommitType* InputType(InputReader& in) {
   const std::string list = TypeList();
+  // At a terminal, Up, Down and Tab pick a type's keyword.
+  std::array<std::string_view, CommitTypes.size()> keywords;
+  for (size_t i = 0; i < CommitTypes.size(); ++i) {
+    keywords[i] = CommitTypes[i].Name;
+  }
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, list, kTypePrompt, &answer)) {
+    if (!ReadAnswer(in, list, kTypePrompt, &answer, keywords)) {
       return nullptr;
     }
     NewLine();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,9 @@ class InputReader {
   /// answer after them: with the line editor where there is one, as ReadLine does otherwise (the
   /// line the editor returns ends with a line feed after Enter). Once the run must end (the
   /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
-  End Ask(std::string_view lead, std::string_view prompt, std::string* line);
+  /// At a terminal, Up, Down and Tab pick the answer from `choices` (none for a free answer).
+  End Ask(std::string_view lead, std::string_view prompt, std::string* line,
+          std::span<const std::string_view> choices = {});
 
   /// Why the last read failed ("read standard input: reason"); empty when it did not.
   const Error& failure() const { return failure_; }

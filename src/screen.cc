@@ -93,6 +93,21 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   DrawFrom(buffer, 0);
 }
 
+void Screen::Clear(const LineBuffer& buffer) {
+  awaiting_ = false;  // the row asked on is gone with the rest
+  held_ = false;
+  held_from_ = std::string::npos;
+  out_ += "\x1b[H\x1b[2J";
+  Start(buffer);
+}
+
+void Screen::List(const LineBuffer& buffer, std::string_view text) {
+  Finish(buffer);
+  out_.append(text);
+  out_ += "\r\n";
+  Start(buffer);
+}
+
 void Screen::Finish(const LineBuffer& buffer) {
   if (awaiting_) {
     // Enter came before the answer: what changed is shown as guessed, and the kind is asked

@@ -39,6 +39,10 @@ class Screen {
   /// keeps the cursor on the same character, so it now stands where the new layout puts it; after
   /// a full last row it stands on the line of its own that follows the text.
   void Resize(const LineBuffer& buffer, size_t columns);
+  /// Clears the screen and draws the prompt and the answer at its top.
+  void Clear(const LineBuffer& buffer);
+  /// Shows `text` on the rows below the answer, then the prompt and the answer again under it.
+  void List(const LineBuffer& buffer, std::string_view text);
   /// Ends the answer's last row as the terminal's own echo of Enter would.
   void Finish(const LineBuffer& buffer);
 

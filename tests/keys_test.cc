@@ -30,6 +30,10 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
                                        "yank-pop",
                                        "undo",
                                        "transpose",
+                                       "up",
+                                       "down",
+                                       "tab",
+                                       "clear",
                                        "intr",
                                        "quit",
                                        "susp",
@@ -85,9 +89,10 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
       {"\x15\x0b\x17", {"kill-start", "kill-end", "kill-word"}},
       // The terminal's signal keys come as keys: raw mode reads them, so the editor acts on them.
       {"\x03\x1c\x1a", {"intr", "quit", "susp"}},
-      // Up, Down, Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Tab, Ctrl-V.
-      {"\x1b[A\x1b[B\x1b[5~\x1bOP\x1b[15~\x1b[2~\x1bx", V(7, "ignored")},
-      {"\x07\t\x16\x1b", V(4, "ignored")},
+      {"\x1b[A\x1b[B\x1bOA\x1bOB\t\x0c", {"up", "down", "up", "down", "tab", "clear"}},
+      // Page Up, F1, F5, Insert, Alt-x, a lone Escape, Ctrl-G, Ctrl-V.
+      {"\x1b[5~\x1bOP\x1b[15~\x1b[2~\x1bx", V(5, "ignored")},
+      {"\x07\x16\x1b", V(3, "ignored")},
       {"\x1b中x", {"ignored", "text:x"}},         // Alt with a character of several bytes
       {"\xc2\x85x", {"ignored", "text:x"}},       // a C1 control character
       {"a\xff\xe4\xb8", {"text:a\xff\xe4\xb8"}},  // malformed bytes are kept, a cut one at the end

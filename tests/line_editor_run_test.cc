@@ -158,6 +158,45 @@ TEST_F(LineEditorRun, WordKeysKillRingUndoAndTransposeWithChineseText) {
   EXPECT_EQ(Message(), "feat(parser的bugbgu): s\n\n");  // the answer is trimmed
 }
 
+// At the type question Up and Down step through the keywords and Tab completes one, listing the
+// matches at a second Tab; elsewhere they do nothing. Ctrl-L draws the question at the top.
+TEST_F(LineEditorRun, UpDownAndTabPickTheTypeAndCtrlLRedrawsAtTheTop) {
+  Start();
+  const std::string type_prompt = "选择或输入一个提交类型(必填): ";
+  tmux_->Keys("Down Down");
+  ASSERT_TRUE(tmux_->WaitForRow(type_prompt + "fix"));
+  tmux_->Keys("Up Up");
+  ASSERT_TRUE(tmux_->WaitForRow(type_prompt + "chore"));
+  tmux_->Keys("C-u");
+  tmux_->Type("re");
+  tmux_->Keys("Tab");
+  ASSERT_TRUE(tmux_->WaitForRow(type_prompt + "refactor"));
+  tmux_->Keys("C-u");
+  tmux_->Type("f");
+  tmux_->Keys("Tab Tab");
+  ASSERT_TRUE(tmux_->WaitFor("\n" + type_prompt + "f\nfeat  fix\n" + type_prompt + "f\n"));
+  tmux_->Type("ix");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
+  tmux_->Type("范围");
+  tmux_->Keys("Up Down Tab");
+  tmux_->Type("!");
+  ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填): 范围!"));
+  tmux_->Keys("Enter");
+  const std::string subject(100, 's');
+  tmux_->Type(subject);
+  tmux_->Keys("C-l");
+  ASSERT_TRUE(tmux_->WaitForScreen(
+      [&](const std::string& screen) {
+        return screen.starts_with("对本次提交进行简短描述(必填): " + subject.substr(0, 50) + "\n" +
+                                  subject.substr(50) + "\n");
+      },
+      "the question at the top"));
+  tmux_->Keys("Enter Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "fix(范围!): " + subject + "\n\n");
+}
+
 TEST_F(LineEditorRun, AWrappedAnswerRedrawsRightAfterEditsAndResizes) {
   Start(40);
   tmux_->Keys("1 Enter");

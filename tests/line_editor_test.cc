@@ -1,0 +1,86 @@
+#include "line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kKeywords = {"feat",     "fix",  "docs", "style",
+                                                       "refactor", "perf", "test", "chore"};
+
+struct Fed {
+  std::string answer;
+  std::string shown;
+};
+
+// The answer and what was sent to the terminal after `bytes`, with the type question's choices
+// or none.
+Fed Feed(std::string_view bytes, bool choices = true) {
+  TerminalWidths widths;
+  Editor editor(
+      "> ", SignalKeys{}, widths,
+      choices ? std::span<const std::string_view>(kKeywords) : std::span<const std::string_view>());
+  editor.Show(80, true);
+  (void)editor.TakeOutput();
+  std::string pending(bytes);
+  EXPECT_EQ(editor.Feed(&pending, true), Editor::Event::kMore);
+  return {std::string(editor.answer()), editor.TakeOutput()};
+}
+
+// Up and Down step through the types' keywords in the list's order, round it; Tab completes.
+TEST(Editor, UpDownAndTabPickATypesKeyword) {
+  static const struct {
+    std::string_view keys;
+    std::string_view want;
+  } kCases[] = {
+      {"\x1b[B", "feat"},
+      {"\x1b[A", "chore"},
+      {"\x1b[B\x1b[B", "fix"},
+      {"\x1b[A\x1b[A", "test"},
+      {"chore\x1b[B", "feat"},
+      {"feat\x1b[A", "chore"},
+      {"xyz\x1b[B", "feat"},
+      {"fix\x1b[B", "docs"},
+      {"\x1b[Bx", "featx"},
+      {"\x1b[B\x1b[B\x1f", "feat"},  // each step undone alone
+      {"fe\t", "feat"},
+      {"re\t", "refactor"},
+      {"st\t", "style"},
+      {"f\t", "f"},
+      {"f\t\t", "f"},
+      {"x\t", "x"},
+      {"\t", ""},
+      {"feat\t", "feat"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(Feed(c.keys).answer, c.want);
+  }
+}
+
+TEST(Editor, ASecondTabListsTheMatchesBelowAndDrawsThePromptAgain) {
+  EXPECT_EQ(Feed("f\t").shown.find("feat  fix"), std::string::npos);
+  EXPECT_NE(Feed("f\t\t").shown.find("> f\r\nfeat  fix\r\n> f"), std::string::npos);
+  EXPECT_NE(Feed("\t\t").shown.find("feat  fix  docs  style  refactor  perf  test  chore"),
+            std::string::npos);
+  EXPECT_EQ(Feed("f\tx\t").shown.find("feat  fix"), std::string::npos);  // not right after
+}
+
+TEST(Editor, WithoutChoicesUpDownAndTabDoNothing) {
+  const Fed fed = Feed("ab\x1b[A\x1b[B\t\t", /*choices=*/false);
+  EXPECT_EQ(fed.answer, "ab");
+  EXPECT_EQ(fed.shown.find("\r\n"), std::string::npos);
+}
+
+TEST(Editor, CtrlLClearsTheScreenAndDrawsTheQuestionAtTheTop) {
+  const Fed fed = Feed("abc\x0c", false);
+  EXPECT_EQ(fed.answer, "abc");
+  const size_t clear = fed.shown.find("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(fed.shown.substr(clear), "\x1b[H\x1b[2J> abc");
+}
+
+}  // namespace
