@@ -15,6 +15,7 @@
 #include "keys.h"
 #include "layout.h"
 #include "line_buffer.h"
+#include "line_editor.h"
 #include "widths.h"
 
 namespace {
@@ -63,6 +64,12 @@ Outcome Edit(std::string_view bytes, size_t columns, size_t cut, bool reports) {
                  key.kind == Key::Kind::kCursorReport && key.column == 34);
     }
   }
+  // Undone step by step, every edit goes back to the empty answer.
+  LineBuffer undone = buffer;
+  const Key undo{Key::Kind::kUndo, 1, {}};
+  for (size_t i = 0; i <= bytes.size() + 1 && undone.Apply(undo) != std::string::npos; ++i) {
+  }
+  FUZZ_CHECK(undone.answer().empty());
   Layout fresh(columns, widths, buffer.answer_start());
   fresh.Update(buffer.line(), 0);
   FUZZ_CHECK(fresh.end() == layout.end());
@@ -83,6 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = 1 + data[0] / 40;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const Outcome plain = Edit(bytes, columns, cut, false);
+  // The whole editor, with the type question's choices for Up, Down and Tab, on the same bytes:
+  // nothing it draws or lists puts a control character into the answer.
+  {
+    static constexpr std::string_view kChoices[] = {"feat", "fix", "docs", "style"};
+    TerminalWidths widths;
+    Editor editor("提示: ", SignalKeys{}, widths, kChoices);
+    editor.Show(columns, true);
+    std::string pending;
+    for (size_t at = 0; at <= bytes.size(); at += cut) {
+      pending.append(bytes.substr(at, cut));
+      while (editor.Feed(&pending, at >= bytes.size()) != Editor::Event::kMore) {
+      }
+      if (editor.AnswerWait() >= 0) {
+        editor.NoAnswer();
+      }
+      (void)editor.TakeOutput();
+    }
+    for (std::string_view rest = editor.answer(); !rest.empty();) {
+      const Rune r = DecodeRune(rest);
+      FUZZ_CHECK(r.value == kInvalidRune || !IsControl(r.value));
+      rest.remove_prefix(r.size);
+    }
+  }
   const Outcome reported = Edit(bytes, columns, cut, true);
   FUZZ_CHECK(plain.line == reported.line && plain.cursor == reported.cursor);
 

@@ -209,6 +209,10 @@ size_t LineBuffer::Transpose() {
       line_.substr(middle, right_end - middle) + line_.substr(left, middle - left);
   Splice(left, right_end, swapped);
   cursor_ = right_end;
+  // Malformed bytes swapped next to each other can make a control character, as at any edit.
+  DropJoinedControl(right_end);
+  DropJoinedControl(left + (right_end - middle));
+  DropJoinedControl(left);
   return left;
 }
 

@@ -124,6 +124,7 @@ TEST(LineBuffer, WordsKillRingUndoAndTranspose) {
       {"e\u0301x\x14", "xe\u0301|"},
       {"a\x14", "a|"},
       {"ab\x01\x14", "|ab"},
+      {"\x85\xc2\x14", "|"},  // malformed bytes swapped into a control character: dropped
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
