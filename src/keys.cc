@@ -210,7 +210,8 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       return final;
     }
     key->size = 3;
-    key->kind = LetterKey(in[2]);
+    // rxvt sends Ctrl-Left and Ctrl-Right as ESC O d and ESC O c.
+    key->kind = in[2] == 'd' ? Kind::kWordLeft : in[2] == 'c' ? Kind::kWordRight : LetterKey(in[2]);
     return true;
   }
   // Escape followed by a key, as Alt sends it. The key may be a character of several bytes,

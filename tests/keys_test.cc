@@ -84,6 +84,7 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
       {"\x1b"
        "d\x1b\x7f\x1b\x08",
        {"kill-word-right", "kill-word-left", "kill-word-left"}},
+      {"\x1bOd\x1bOc", {"word-left", "word-right"}},  // rxvt's Ctrl-Left and Ctrl-Right
       {"\x19\x1by\x1f\x14", {"yank", "yank-pop", "undo", "transpose"}},
       {"\x1b[3~\x04", {"delete", "eof"}},
       {"\x15\x0b\x17", {"kill-start", "kill-end", "kill-word"}},

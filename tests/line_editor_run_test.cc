@@ -152,10 +152,20 @@ TEST_F(LineEditorRun, WordKeysKillRingUndoAndTransposeWithChineseText) {
   tmux_->Keys("C-t");
   ASSERT_TRUE(tmux_->WaitForRow("说明本次提交的影响范围(必填):  parser的bugbgu"));
   tmux_->Keys("Enter");
-  tmux_->Type("s");
+  // Alt-F and Ctrl-Right move over a word after the cursor; Alt-Y goes round the ring.
+  tmux_->Type("中文 text测试");
+  tmux_->Keys("C-a M-f");
+  tmux_->Type("1");
+  tmux_->Keys("C-Right C-Right");
+  tmux_->Type("2");
+  ASSERT_TRUE(tmux_->WaitForRow("对本次提交进行简短描述(必填): 中文1 text测试2"));
+  tmux_->Keys("C-u");
+  tmux_->Type("第二");
+  tmux_->Keys("C-u C-y M-y");
+  ASSERT_TRUE(tmux_->WaitForRow("对本次提交进行简短描述(必填): 中文1 text测试2"));
   tmux_->Keys("Enter Enter Enter Enter");
   EXPECT_EQ(Status(), 0);
-  EXPECT_EQ(Message(), "feat(parser的bugbgu): s\n\n");  // the answer is trimmed
+  EXPECT_EQ(Message(), "feat(parser的bugbgu): 中文1 text测试2\n\n");  // answers are trimmed
 }
 
 // At the type question Up and Down step through the keywords and Tab completes one, listing the
