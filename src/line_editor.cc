@@ -173,6 +173,11 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
   bool finished = true;     // the cursor stands below what was drawn, on a fresh row
   bool final = false;       // the terminal fell quiet: take a key's beginning as it is
   bool retry_soon = false;  // in the background where stopping is not possible: look again soon
+  // A resize is drawn once the window has kept its size for a moment: a drawing made for one
+  // width that reaches a terminal already at another lands in the wrong place. Keys wait too, so
+  // that the screen still shows what the editor last drew when it is drawn again.
+  bool resizing = false;
+  auto resize_due = std::chrono::steady_clock::time_point{};
 
   // Every way out: the answer's rows ended as Enter's echo would end them, and a signal that came
   // meanwhile taking the place of what would have been returned. Raw mode stays for the next
@@ -228,8 +233,15 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
       suspend();
     }
     if ((arrived & (1u << SIGWINCH)) != 0 && active) {
-      editor.Resize(TerminalColumns(out_fd_));
-      send();
+      resizing = true;
+      resize_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeSettle);
+    }
+    if (resizing && (!active || std::chrono::steady_clock::now() >= resize_due)) {
+      if (active) {
+        editor.Resize(TerminalColumns(out_fd_));
+        send();
+      }
+      resizing = false;
     }
 
     retry_soon = false;
@@ -257,6 +269,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
             send();
           }
           editor.Show(TerminalColumns(out_fd_), !shown);
+          resizing = false;  // drawn for the width it has now
           send();
           shown = true;
           active = true;
@@ -265,7 +278,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
       }
     }
 
-    while (active) {
+    while (active && !resizing) {
       const Editor::Event event = editor.Feed(pending, final);
       send();
       if (event == Editor::Event::kMore) {
@@ -312,7 +325,15 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
       limit_ms = editor.QuietLimit();
     }
     // The terminal's answer about widths is waited for only so long.
-    const int answer_wait = editor.AnswerWait();
+    int answer_wait = editor.AnswerWait();
+    if (resizing) {
+      // Until the resize is drawn, only signals and the time it is due are waited for.
+      answer_wait =
+          std::max<int>(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                resize_due - std::chrono::steady_clock::now())
+                                                .count()));
+      limit_ms = 0;
+    }
     const bool for_answer = answer_wait > 0 && (limit_ms == 0 || answer_wait < limit_ms);
     if (for_answer) {
       limit_ms = answer_wait;

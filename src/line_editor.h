@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -126,6 +127,10 @@ class TerminalDialogue {
 
   /// How long a terminal may take to answer a question about widths, in milliseconds.
   static constexpr int kAnswerWait = 100;
+  /// How long the window must keep its size before a resize is drawn, in milliseconds: tmux
+  /// re-wraps its screen at once but tells the program a burst's later sizes up to a quarter of a
+  /// second apart, and a drawing made for one width that lands on another goes wrong.
+  static constexpr int kResizeSettle = 300;
 
  private:
   TerminalWidths widths_;

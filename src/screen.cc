@@ -82,7 +82,9 @@ void Screen::ShowHeld(const LineBuffer& buffer) {
 
 void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
-  awaiting_ = false;  // all is drawn again; an answer about the old screen no longer fits it
+  // While a question about widths is out, the screen does not show the text yet.
+  const bool unshown = awaiting_ || held_;
+  awaiting_ = false;
   held_ = false;
   held_from_ = std::string::npos;
   layout_ = Layout(columns, *widths_, floor_);
@@ -90,7 +92,20 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   cursor_ = !below_full_end       ? layout_.CellOf(buffer.line(), buffer.cursor())
             : layout_.ends_full() ? layout_.end()
                                   : Cell{layout_.end().row + 1, 0};
-  DrawFrom(buffer, 0);
+  if (unshown) {
+    DrawFrom(buffer, 0);
+    return;
+  }
+  // The editor's rows are written across their ends, so a terminal that re-wraps its lines has
+  // laid the prompt and the answer out for the new width just as the layout does, with the
+  // cursor on its character; the prompt's first rows may have gone into its history, where
+  // nothing can reach them. So nothing is drawn: only the cursor leaves the row of its own
+  // below a full last row, where the last row is full no more, and the row of its own below a
+  // last row that the new width fills exactly, where the terminal holds it at the last column.
+  if (!below_full_end && layout_.ends_full() && buffer.cursor() == buffer.line().size()) {
+    out_ += "\r\n";
+  }
+  MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
@@ -126,13 +141,32 @@ void Screen::Finish(const LineBuffer& buffer) {
 }
 
 void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
-  MoveTo({row, 0});
+  // From the last character of the row before, so that the terminal itself wraps onto this row:
+  // a terminal that re-wraps its lines on a resize then knows the two rows are one line. Moving
+  // onto the row's start instead would leave them apart.
+  size_t from = layout_.RowStart(row);
+  Cell at{row, 0};
+  if (row > 0) {
+    const std::string_view line = buffer.line();
+    size_t col = 0;
+    for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
+      const size_t end = layout_.ClusterAfter(line, pos);
+      const auto width = static_cast<size_t>(widths_->Width(line.substr(pos, end - pos)));
+      if (width > 0) {
+        from = pos;
+        at = {row - 1, col};
+      }
+      col += width;
+      pos = end;
+    }
+  }
+  MoveTo(at);
   out_ += "\x1b[J";
-  WriteRest(buffer, row);
+  WriteRest(buffer, from);
 }
 
-void Screen::WriteRest(const LineBuffer& buffer, size_t row) {
-  out_.append(std::string_view(buffer.line()).substr(layout_.RowStart(row)));
+void Screen::WriteRest(const LineBuffer& buffer, size_t from) {
+  out_.append(std::string_view(buffer.line()).substr(from));
   cursor_ = layout_.end();
   if (layout_.ends_full()) {
     // The terminal holds the cursor on the full row's last column until the next character; the

@@ -52,8 +52,9 @@ class Screen {
  private:
   // Draws the text from `row` on over what the screen shows there.
   void DrawFrom(const LineBuffer& buffer, size_t row);
-  // Writes the text from `row` on, from the start of that row, and puts the cursor in place.
-  void WriteRest(const LineBuffer& buffer, size_t row);
+  // Writes the text from offset `from` on, from where the cursor stands, and puts the cursor in
+  // place.
+  void WriteRest(const LineBuffer& buffer, size_t from);
   void MoveTo(Cell target);
   // Shows what was held back while an answer was awaited.
   void ShowHeld(const LineBuffer& buffer);

@@ -50,15 +50,20 @@ TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
   EXPECT_EQ(screen.TakeOutput(), "\r\x1b[2C");
 }
 
-// After a resize a rewrapping terminal keeps the cursor on its character; from a full last row it
-// stays on the row of its own below the text.
-TEST(Screen, ResizeFromAFullLastRowFindsThePromptsStart) {
+// After a resize a re-wrapping terminal has laid the text out for the new width itself, with the
+// cursor on its character: nothing is drawn. From a full last row the cursor stays on the row of
+// its own below the text, or leaves it where the row is full no more; where the new width fills
+// the last row exactly, it goes to such a row.
+TEST(Screen, ResizeDrawsNothingButMovesTheCursorOffAFullRow) {
   static const struct {
+    const char* text;
     size_t columns;
     const char* want;
   } kCases[] = {
-      {5, "\x1b[2A\x1b[J> abcdefgh\r\n"},  // two full rows: still below the text
-      {20, "\x1b[1A\x1b[J> abcdefgh"},     // one row with room: the row below is left
+      {"abcdefgh", 5, ""},                    // two full rows: still below the text
+      {"abcdefgh", 20, "\x1b[1A\r\x1b[10C"},  // one row with room: back after the text
+      {"abc", 5, "\r\n"},                     // "> abc" fills five columns
+      {"abc", 20, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.columns);
@@ -66,7 +71,7 @@ TEST(Screen, ResizeFromAFullLastRowFindsThePromptsStart) {
     TerminalWidths widths;
     Screen screen(10, widths, buffer.answer_start());
     size_t changed = std::string::npos;
-    Type(&buffer, "abcdefgh", &changed);
+    Type(&buffer, c.text, &changed);
     screen.Start(buffer);
     (void)screen.TakeOutput();
     screen.Resize(buffer, c.columns);
