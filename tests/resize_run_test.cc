@@ -158,7 +158,8 @@ class ResizeRun : public testing::Test {
               std::vector<std::string> screen = Lines(tmux_->Screen() + "\n");
               screen.resize(kRows);
               for (int r = std::max(0, row - y); r < static_cast<int>(rows.size()); ++r) {
-                const std::string& shown = screen[static_cast<size_t>(y - row + r)];
+                const int on_screen = y - row + r;
+                const std::string& shown = screen[static_cast<size_t>(on_screen)];
                 if (shown != rows[static_cast<size_t>(r)]) {
                   why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"" +
                         rows[static_cast<size_t>(r)] + "\"\n" + tmux_->Screen();
