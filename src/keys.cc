@@ -175,6 +175,7 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     const int number = params.empty() ? 0 : std::atoi(std::string(params).c_str());
     if (last == 'R' && params.find(';') != std::string_view::npos) {
       key->kind = Kind::kCursorReport;
+      key->row = static_cast<size_t>(number);
       key->column =
           static_cast<size_t>(std::atoi(std::string(params.substr(params.find(';') + 1)).c_str()));
       return true;

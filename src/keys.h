@@ -40,7 +40,8 @@ struct Key {
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken
   std::string_view text;  // for kText: no control character is ever in it
-  size_t column = 0;      // for kCursorReport: the cursor's column, counted from 1
+  size_t row = 0;         // for kCursorReport: the cursor's row, counted from 1
+  size_t column = 0;      // and its column
   bool pasted = false;    // decoded inside a paste
 };
 

@@ -68,7 +68,7 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
       case Key::Kind::kCursorReport:
         screen_.Refresh(buffer_, changed);  // what came before it is shown in order
         changed = std::string::npos;
-        screen_.Answer(buffer_, key.column);
+        screen_.Answer(buffer_, key.row, key.column);
         break;
       default:
         changed = std::min(changed, buffer_.Apply(key));

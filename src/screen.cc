@@ -56,9 +56,16 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
   return true;
 }
 
-void Screen::Answer(const LineBuffer& buffer, size_t column) {
+void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
   if (!awaiting_) {
     return;  // an answer that came too late, or to a question asked of another screen
+  }
+  if (asked_place_) {
+    // The cursor's screen row tells how many rows above it are still on the screen.
+    const size_t reachable = row > 0 ? row - 1 : 0;
+    unreachable_ = cursor_.row > reachable ? cursor_.row - reachable : 0;
+    ShowHeld(buffer, true);
+    return;
   }
   widths_->Learn(std::string_view(buffer.line()).substr(asked_, asked_end_ - asked_),
                  static_cast<int>(column > 0 ? column - 1 : 0));
@@ -67,14 +74,29 @@ void Screen::Answer(const LineBuffer& buffer, size_t column) {
 
 void Screen::NoAnswer(const LineBuffer& buffer) {
   if (awaiting_) {
-    widths_->GiveUp();
-    ShowHeld(buffer);
+    if (!asked_place_) {
+      widths_->GiveUp();
+    }
+    ShowHeld(buffer, false);
   }
 }
 
-void Screen::ShowHeld(const LineBuffer& buffer) {
+void Screen::ShowHeld(const LineBuffer& buffer, bool answered) {
   awaiting_ = false;
   held_ = false;
+  if (asked_place_) {
+    asked_place_ = false;
+    held_from_ = std::string::npos;
+    if (answered) {
+      // Knowing what is on the screen, draw it again: a terminal's re-wrapping is not always
+      // the layout's (tmux 3.3 loses the second of two rows a wide character ended early).
+      layout_.Update(buffer.line(), 0);
+      DrawFrom(buffer, 0);
+    } else {
+      Refresh(buffer, std::string::npos);
+    }
+    return;
+  }
   // The row asked on shows the cluster asked about: it is drawn again with what changed.
   Refresh(buffer, std::min(held_from_, asked_));
   held_from_ = std::string::npos;
@@ -106,6 +128,15 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns) {
     out_ += "\r\n";
   }
   MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
+  // Where the terminal put the rows above the cursor is for it to say: ask.
+  if (widths_->asking()) {
+    out_ += "\x1b[6n";
+    awaiting_ = true;
+    asked_place_ = true;
+    held_ = false;
+    held_from_ = std::string::npos;
+    ++questions_;
+  }
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
@@ -113,6 +144,7 @@ void Screen::Clear(const LineBuffer& buffer) {
   held_ = false;
   held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
+  unreachable_ = 0;
   Start(buffer);
 }
 
@@ -144,9 +176,11 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
   // From the last character of the row before, so that the terminal itself wraps onto this row:
   // a terminal that re-wraps its lines on a resize then knows the two rows are one line. Moving
   // onto the row's start instead would leave them apart.
+  // Rows pushed above the screen cannot be drawn on: start at the first one still on it.
+  row = std::max(row, unreachable_);
   size_t from = layout_.RowStart(row);
   Cell at{row, 0};
-  if (row > 0) {
+  if (row > unreachable_) {
     const std::string_view line = buffer.line();
     size_t col = 0;
     for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
@@ -177,6 +211,9 @@ void Screen::WriteRest(const LineBuffer& buffer, size_t from) {
 }
 
 void Screen::MoveTo(Cell target) {
+  if (target.row < unreachable_) {
+    target = {unreachable_, 0};  // as near as the screen lets the cursor go
+  }
   if (target.row < cursor_.row) {
     out_ += "\x1b[" + std::to_string(cursor_.row - target.row) + "A";
   } else if (target.row > cursor_.row) {

@@ -31,8 +31,8 @@ class Screen {
   /// Whether an answer to a question about widths is awaited, and how many were asked.
   bool awaiting() const { return awaiting_; }
   size_t questions() const { return questions_; }
-  /// The terminal's answer: its cursor stood in `column` (counted from 1) after the cluster.
-  void Answer(const LineBuffer& buffer, size_t column);
+  /// The terminal's answer: its cursor stood in `row` and `column` (counted from 1).
+  void Answer(const LineBuffer& buffer, size_t row, size_t column);
   /// No answer came in time: nothing is asked again; what changed is shown as guessed.
   void NoAnswer(const LineBuffer& buffer);
   /// Draws everything again for a terminal now `columns` wide. A terminal that rewraps its lines
@@ -57,7 +57,7 @@ class Screen {
   void WriteRest(const LineBuffer& buffer, size_t from);
   void MoveTo(Cell target);
   // Shows what was held back while an answer was awaited.
-  void ShowHeld(const LineBuffer& buffer);
+  void ShowHeld(const LineBuffer& buffer, bool answered = true);
   // Asks for the width of the cluster at `offset`, drawing it at the start of `row`; false where
   // it would not fit there.
   bool Ask(const LineBuffer& buffer, size_t offset, size_t row);
@@ -66,6 +66,10 @@ class Screen {
   TerminalWidths* widths_;
   size_t floor_;
   bool awaiting_ = false;
+  bool asked_place_ = false;  // the question out is where the cursor stands, after a resize
+  // How many of the layout's first rows are out of reach above the screen, once known: a
+  // terminal that re-wraps on a resize may push the prompt's first rows into its history.
+  size_t unreachable_ = 0;
   size_t questions_ = 0;
   size_t asked_ = 0;      // where the cluster asked about begins
   size_t asked_end_ = 0;  // and ends

@@ -51,19 +51,19 @@ TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
 }
 
 // After a resize a re-wrapping terminal has laid the text out for the new width itself, with the
-// cursor on its character: nothing is drawn. From a full last row the cursor stays on the row of
-// its own below the text, or leaves it where the row is full no more; where the new width fills
-// the last row exactly, it goes to such a row.
+// cursor on its character: nothing is drawn, and the terminal is asked where the cursor stands.
+// From a full last row the cursor stays on the row of its own below the text, or leaves it where
+// the row is full no more; where the new width fills the last row exactly, it goes to such a row.
 TEST(Screen, ResizeDrawsNothingButMovesTheCursorOffAFullRow) {
   static const struct {
     const char* text;
     size_t columns;
     const char* want;
   } kCases[] = {
-      {"abcdefgh", 5, ""},                    // two full rows: still below the text
-      {"abcdefgh", 20, "\x1b[1A\r\x1b[10C"},  // one row with room: back after the text
-      {"abc", 5, "\r\n"},                     // "> abc" fills five columns
-      {"abc", 20, ""},
+      {"abcdefgh", 5, "\x1b[6n"},                    // two full rows: still below the text
+      {"abcdefgh", 20, "\x1b[1A\r\x1b[10C\x1b[6n"},  // one row with room: back after the text
+      {"abc", 5, "\r\n\x1b[6n"},                     // "> abc" fills five columns
+      {"abc", 20, "\x1b[6n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.columns);
@@ -98,7 +98,7 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   Type(&buffer, "b", &changed);
   screen.Refresh(buffer, changed);
   EXPECT_EQ(screen.TakeOutput(), "");
-  screen.Answer(buffer, 2);  // drawn in one column
+  screen.Answer(buffer, 1, 2);  // drawn in one column
   EXPECT_FALSE(screen.awaiting());
   EXPECT_EQ(screen.TakeOutput(), "\x1b[J> a\u2764\uFE0Fb");
   Key left;
@@ -131,6 +131,29 @@ TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   screen.Refresh(buffer, changed);
   EXPECT_FALSE(screen.awaiting());
   EXPECT_EQ(screen.TakeOutput().find("\x1b[6n"), std::string::npos);
+}
+
+// Where the terminal pushed the prompt's first rows above the screen on a resize, a redraw starts
+// at the first row still on it, and the cursor goes no higher.
+TEST(Screen, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "abcdefghijklmnop", &changed);  // "> abcdefghijklmnop": 18 columns
+  screen.Start(buffer);
+  screen.Resize(buffer, 5);  // four rows, the cursor on the last one
+  (void)screen.TakeOutput();
+  screen.Answer(buffer, 2, 4);  // on the screen's second row: two rows went above it
+  (void)screen.TakeOutput();
+  Key home;
+  home.kind = Key::Kind::kHome;
+  screen.Refresh(buffer, buffer.Apply(home));
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\r");  // row 2 of 4, not row 0
+  changed = std::string::npos;
+  Type(&buffer, "X", &changed);
+  screen.Refresh(buffer, changed);
+  EXPECT_EQ(screen.TakeOutput().substr(0, 4), "\x1b[Jh");  // drawn from there, not above
 }
 
 }  // namespace
