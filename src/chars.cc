@@ -1,39 +1,12 @@
 #include "chars.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
+
+#include "char_ranges.h"
 
 namespace {
 
-struct Range {
-  char32_t lo;
-  char32_t hi;
-};
-
-struct ValuedRange {
-  char32_t lo;
-  char32_t hi;
-  unsigned char value;
-};
-
 #include "char_tables.inc"
-
-// The one lookup in the tables: whether `r` lies in one of the sorted ranges.
-template <size_t N>
-bool InTable(const Range (&table)[N], char32_t r) {
-  const Range* it = std::upper_bound(std::begin(table), std::end(table), r,
-                                     [](char32_t v, const Range& range) { return v < range.lo; });
-  return it != std::begin(table) && r <= std::prev(it)->hi;
-}
-
-template <size_t N>
-unsigned char ValueIn(const ValuedRange (&table)[N], char32_t r) {
-  const ValuedRange* it =
-      std::upper_bound(std::begin(table), std::end(table), r,
-                       [](char32_t v, const ValuedRange& range) { return v < range.lo; });
-  return it != std::begin(table) && r <= std::prev(it)->hi ? std::prev(it)->value : 0;
-}
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 

@@ -1,17 +1,9 @@
 #include "graphemes.h"
 
-#include <algorithm>
-#include <iterator>
-
+#include "char_ranges.h"
 #include "chars.h"
 
 namespace {
-
-struct ValuedRange {
-  char32_t lo;
-  char32_t hi;
-  unsigned char value;
-};
 
 #include "grapheme_tables.inc"
 
@@ -49,13 +41,8 @@ Properties PropertiesOf(char32_t r) {
   if (r < 0x7F) {
     return {r == '\r' ? kCR : r == '\n' ? kLF : r < 0x20 ? kControl : kOther};
   }
-  const auto* it =
-      std::upper_bound(std::begin(kBreakProperties), std::end(kBreakProperties), r,
-                       [](char32_t v, const ValuedRange& range) { return v < range.lo; });
-  if (it == std::begin(kBreakProperties) || r > std::prev(it)->hi) {
-    return {};
-  }
-  const unsigned char v = std::prev(it)->value;
+  // Code points in no range have no property: Other, no conjunct break, no pictograph.
+  const unsigned char v = ValueIn(kBreakProperties, r);
   return {static_cast<Break>(v & 0x0F), static_cast<Conjunct>((v >> 4) & 0x03), (v & 0x40) != 0};
 }
 

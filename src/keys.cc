@@ -9,6 +9,24 @@ namespace {
 
 using Kind = Key::Kind;
 
+// A code the terminal sends and the key it means.
+template <typename Code>
+struct Binding {
+  Code code;
+  Kind kind;
+};
+
+// The key `code` means in `table`, or kIgnored.
+template <typename Code, size_t N>
+Kind Find(const Binding<Code> (&table)[N], Code code) {
+  for (const Binding<Code>& entry : table) {
+    if (entry.code == code) {
+      return entry.kind;
+    }
+  }
+  return Kind::kIgnored;
+}
+
 // The final letters of a CSI or SS3 sequence that mean a key here; with Ctrl or Alt held (the
 // modifier parameter 3, 5 or 7, as in ESC [ 1 ; 5 D), the arrows move by word.
 Kind LetterKey(char last, int modifier = 1) {
@@ -16,40 +34,22 @@ Kind LetterKey(char last, int modifier = 1) {
   if (word && (last == 'C' || last == 'D')) {
     return last == 'C' ? Kind::kWordRight : Kind::kWordLeft;
   }
-  static constexpr struct {
-    char letter;
-    Kind kind;
-  } kLetters[] = {{'A', Kind::kUp},   {'B', Kind::kDown}, {'C', Kind::kRight},
-                  {'D', Kind::kLeft}, {'H', Kind::kHome}, {'F', Kind::kEnd}};
-  for (const auto& entry : kLetters) {
-    if (entry.letter == last) {
-      return entry.kind;
-    }
-  }
-  return Kind::kIgnored;
+  static constexpr Binding<char> kLetters[] = {{'A', Kind::kUp},    {'B', Kind::kDown},
+                                               {'C', Kind::kRight}, {'D', Kind::kLeft},
+                                               {'H', Kind::kHome},  {'F', Kind::kEnd}};
+  return Find(kLetters, last);
 }
 
 // The numbers of a CSI ... ~ sequence that mean a key here.
 Kind TildeKey(int number) {
-  static constexpr struct {
-    int number;
-    Kind kind;
-  } kNumbers[] = {
+  static constexpr Binding<int> kNumbers[] = {
       {1, Kind::kHome}, {7, Kind::kHome}, {4, Kind::kEnd}, {8, Kind::kEnd}, {3, Kind::kDelete}};
-  for (const auto& entry : kNumbers) {
-    if (entry.number == number) {
-      return entry.kind;
-    }
-  }
-  return Kind::kIgnored;
+  return Find(kNumbers, number);
 }
 
 // The control bytes that are editing keys.
 Kind ControlKey(unsigned char b) {
-  static constexpr struct {
-    unsigned char byte;
-    Kind kind;
-  } kControls[] = {
+  static constexpr Binding<unsigned char> kControls[] = {
       {'\r', Kind::kEnter},     {'\n', Kind::kEnter},       {0x01, Kind::kHome},
       {0x02, Kind::kLeft},      {0x04, Kind::kEndOfInput},  {0x05, Kind::kEnd},
       {0x06, Kind::kRight},     {0x08, Kind::kBackspace},   {0x7F, Kind::kBackspace},
@@ -57,29 +57,16 @@ Kind ControlKey(unsigned char b) {
       {'\t', Kind::kTab},       {0x0C, Kind::kClearScreen}, {0x19, Kind::kYank},
       {0x1F, Kind::kUndo},      {0x14, Kind::kTranspose},
   };
-  for (const auto& entry : kControls) {
-    if (entry.byte == b) {
-      return entry.kind;
-    }
-  }
-  return Kind::kIgnored;
+  return Find(kControls, b);
 }
 
 // The keys that Alt (sent as Escape before the key) makes editing keys.
 Kind AltKey(char c) {
-  static constexpr struct {
-    char c;
-    Kind kind;
-  } kAlts[] = {
+  static constexpr Binding<char> kAlts[] = {
       {'b', Kind::kWordLeft},        {'f', Kind::kWordRight},     {'d', Kind::kKillWordRight},
       {'\x7f', Kind::kKillWordLeft}, {'\b', Kind::kKillWordLeft}, {'y', Kind::kYankPop},
   };
-  for (const auto& entry : kAlts) {
-    if (entry.c == c) {
-      return entry.kind;
-    }
-  }
-  return Kind::kIgnored;
+  return Find(kAlts, c);
 }
 
 constexpr int kPasteStart = 200;

@@ -324,19 +324,20 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
     } else {
       limit_ms = editor.QuietLimit();
     }
-    // The terminal's answer about widths is waited for only so long.
-    int answer_wait = editor.AnswerWait();
+    // A timer of the editor's own ends the wait sooner: the time the terminal's answer about
+    // widths is waited for, or the time a resize is due (until then only signals and that time
+    // are waited for).
+    int timer_ms = editor.AnswerWait();
     if (resizing) {
-      // Until the resize is drawn, only signals and the time it is due are waited for.
-      answer_wait =
+      timer_ms =
           std::max<int>(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 resize_due - std::chrono::steady_clock::now())
                                                 .count()));
       limit_ms = 0;
     }
-    const bool for_answer = answer_wait > 0 && (limit_ms == 0 || answer_wait < limit_ms);
-    if (for_answer) {
-      limit_ms = answer_wait;
+    const bool for_timer = timer_ms > 0 && (limit_ms == 0 || timer_ms < limit_ms);
+    if (for_timer) {
+      limit_ms = timer_ms;
     }
     if (!active && limit_ms == 0) {
       continue;  // continued: look at where the program now stands
@@ -352,7 +353,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
       continue;
     }
     if (ready == 0) {
-      if (for_answer) {
+      if (for_timer) {
         continue;
       }
       final = true;

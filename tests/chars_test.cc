@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "char_ranges.h"
+
 namespace {
 
 TEST(DecodeRune, RejectsMalformedSequences) {
@@ -115,15 +117,6 @@ TEST(CharacterTables, AmbiguousCharactersAreTheOnesChineseTextIsFullOf) {
 
 // Every code point, looked up as the program does, against the generated ranges read one by one.
 namespace generated {
-struct Range {
-  char32_t lo;
-  char32_t hi;
-};
-struct ValuedRange {
-  char32_t lo;
-  char32_t hi;
-  unsigned char value;
-};
 #include "char_tables.inc"
 
 template <size_t N>

@@ -281,13 +281,19 @@ std::string AnsweredDialogue() {
          "如果本次提交针对某个issue, 列出关闭的issues(选填): \n";
 }
 
-TerminalSession::TerminalSession(const Invocation& call) {
+TerminalSession::TerminalSession(const Invocation& call, int columns, int rows) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
     return;
   }
   terminal_ = ptsname(master_);
+  if (columns > 0 && rows > 0) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
   pid_ = fork();
   if (pid_ == 0) {
     setsid();

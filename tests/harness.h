@@ -66,7 +66,8 @@ RunResult RunProgram(const Invocation& call);
 /// other end held by the test: what a person would type and the bytes the terminal would show.
 class TerminalSession {
  public:
-  explicit TerminalSession(const Invocation& call);
+  /// The terminal is `columns` by `rows` where they are given.
+  explicit TerminalSession(const Invocation& call, int columns = 0, int rows = 0);
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession();
@@ -81,8 +82,9 @@ class TerminalSession {
   int Finish();
   /// All that the program has shown so far.
   const std::string& screen() const { return screen_; }
-  /// The terminal's device path.
+  /// The terminal's device path, and the test's end of it.
   const std::string& terminal() const { return terminal_; }
+  int master() const { return master_; }
 
  private:
   int master_ = -1;

@@ -1,14 +1,9 @@
 #include "model_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "chars.h"
@@ -30,54 +25,14 @@ int ModelWidth(char32_t r) {
 }  // namespace
 
 ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool answers)
-    : columns_(columns),
+    : session_(call, columns, rows),
+      columns_(columns),
       rows_(rows),
       answers_(answers),
       cells_(static_cast<size_t>(rows),
-             std::vector<std::string>(static_cast<size_t>(columns), " ")) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return;
-  }
-  const std::string terminal = ptsname(master_);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(master_, TIOCSWINSZ, &size);
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    const int fd = open(terminal.c_str(), O_RDWR);  // becomes the controlling terminal
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    close(fd);
-    close(master_);
-    ExecProgram(call);
-  }
-}
+             std::vector<std::string>(static_cast<size_t>(columns), " ")) {}
 
-ModelTerminal::~ModelTerminal() {
-  if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  if (master_ >= 0) {
-    close(master_);
-  }
-}
-
-void ModelTerminal::Type(const std::string& keys) {
-  for (size_t done = 0; done < keys.size();) {
-    const ssize_t n = write(master_, keys.data() + done, keys.size() - done);
-    if (n <= 0) {
-      ADD_FAILURE() << "could not type";
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
-}
+void ModelTerminal::Type(const std::string& keys) { session_.Type(keys); }
 
 testing::AssertionResult ModelTerminal::WaitFor(const std::function<bool(const std::string&)>& done,
                                                 const std::string& what, int seconds) {
@@ -92,26 +47,25 @@ testing::AssertionResult ModelTerminal::WaitFor(const std::function<bool(const s
   return testing::AssertionSuccess();
 }
 
-void ModelTerminal::Pump(int timeout_ms) {
-  pollfd p = {master_, POLLIN, 0};
+bool ModelTerminal::Pump(int timeout_ms) {
+  pollfd p = {session_.master(), POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) {
-    return;
+    return true;
   }
   char buffer[65536];
-  const ssize_t n = read(master_, buffer, sizeof buffer);
-  if (n > 0) {
-    Draw(std::string(buffer, static_cast<size_t>(n)));
+  const ssize_t n = read(session_.master(), buffer, sizeof buffer);
+  if (n <= 0) {
+    return false;  // the program is gone, and its terminal with it
   }
+  Draw(std::string(buffer, static_cast<size_t>(n)));
+  return true;
 }
 
 int ModelTerminal::Finish() {
-  int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid_, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-    Pump(50);
+  while (Pump(50) && std::chrono::steady_clock::now() < deadline) {
   }
-  pid_ = -1;
-  return status;
+  return session_.Finish();
 }
 
 std::string ModelTerminal::Screen() const {

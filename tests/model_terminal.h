@@ -5,8 +5,6 @@
 // erasing, and the cursor report.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +18,6 @@ class ModelTerminal {
   ModelTerminal(const Invocation& call, int columns, int rows, bool answers = true);
   ModelTerminal(const ModelTerminal&) = delete;
   ModelTerminal& operator=(const ModelTerminal&) = delete;
-  ~ModelTerminal();
 
   /// Sends `keys` as typed.
   void Type(const std::string& keys);
@@ -40,14 +37,14 @@ class ModelTerminal {
   int Finish();
 
  private:
-  void Pump(int timeout_ms);
+  // Draws what the program sends within `timeout_ms`; false once it has ended.
+  bool Pump(int timeout_ms);
   void Draw(const std::string& bytes);
   void Put(const std::string& cluster_piece, char32_t r);
   void LineFeed();
   void Csi(const std::string& params, char final);
 
-  int master_ = -1;
-  pid_t pid_ = -1;
+  TerminalSession session_;
   int columns_;
   int rows_;
   bool answers_;
