@@ -61,10 +61,7 @@ void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
     return;  // an answer that came too late, or to a question asked of another screen
   }
   if (asked_place_) {
-    // The cursor's screen row tells how many rows above it are still on the screen.
-    const size_t reachable = row > 0 ? row - 1 : 0;
-    unreachable_ = cursor_.row > reachable ? cursor_.row - reachable : 0;
-    ShowHeld(buffer, true);
+    Placed(buffer, row > 0 ? row - 1 : 0, column > 0 ? column - 1 : 0);
     return;
   }
   widths_->Learn(std::string_view(buffer.line()).substr(asked_, asked_end_ - asked_),
@@ -73,30 +70,56 @@ void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
 }
 
 void Screen::NoAnswer(const LineBuffer& buffer) {
-  if (awaiting_) {
-    if (!asked_place_) {
-      widths_->GiveUp();
-    }
-    ShowHeld(buffer, false);
-  }
-}
-
-void Screen::ShowHeld(const LineBuffer& buffer, bool answered) {
-  awaiting_ = false;
-  held_ = false;
-  if (asked_place_) {
-    asked_place_ = false;
-    held_from_ = std::string::npos;
-    if (answered) {
-      // Knowing what is on the screen, draw it again: a terminal's re-wrapping is not always
-      // the layout's (tmux 3.3 loses the second of two rows a wide character ended early).
-      layout_.Update(buffer.line(), 0);
-      DrawFrom(buffer, 0);
-    } else {
-      Refresh(buffer, std::string::npos);
-    }
+  if (!awaiting_) {
     return;
   }
+  if (asked_place_) {
+    // Nothing to go by: the terminal is taken to have re-wrapped, as most do.
+    awaiting_ = false;
+    asked_place_ = false;
+    cursor_ = rewrapped_;
+    if (rewrapped_pending_) {
+      out_ += "\r\n";
+      cursor_ = layout_.end();
+    }
+    MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
+    return;
+  }
+  widths_->GiveUp();
+  ShowHeld(buffer);
+}
+
+void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) {
+  awaiting_ = false;
+  asked_place_ = false;
+  held_ = false;
+  held_from_ = std::string::npos;
+  const size_t last = layout_.columns() - 1;
+  if (rewrapped_pending_ ? column == last : column == rewrapped_.col) {
+    // A terminal that re-wraps its lines: the cursor is on its character, laid out for the new
+    // width; the prompt's first rows may have gone into its history, where nothing reaches them.
+    cursor_ = rewrapped_;
+    if (rewrapped_pending_) {
+      out_ += "\r\n";  // off the full last row, where the layout has the cursor
+      cursor_ = layout_.end();
+    }
+  } else if (column == std::min(before_.col, last)) {
+    // A terminal that keeps its rows as they were (xterm): cut or widened, but where they were.
+    cursor_ = {before_.row, column};
+  } else {
+    // The terminal lost the cursor's place (tmux 3.3 can, when a line above it re-wraps wrong):
+    // nothing better to go by than re-wrapping.
+    cursor_ = rewrapped_pending_ ? Cell{rewrapped_.row, column} : rewrapped_;
+  }
+  unreachable_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
+  // Knowing where the prompt is, draw it all again: even a re-wrapping terminal does not always
+  // lay text out as the layout does.
+  DrawFrom(buffer, 0);
+}
+
+void Screen::ShowHeld(const LineBuffer& buffer) {
+  awaiting_ = false;
+  held_ = false;
   // The row asked on shows the cluster asked about: it is drawn again with what changed.
   Refresh(buffer, std::min(held_from_, asked_));
   held_from_ = std::string::npos;
@@ -105,38 +128,48 @@ void Screen::ShowHeld(const LineBuffer& buffer, bool answered) {
 void Screen::Resize(const LineBuffer& buffer, size_t columns) {
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
   // While a question about widths is out, the screen does not show the text yet.
-  const bool unshown = awaiting_ || held_;
+  const bool unshown = (awaiting_ && !asked_place_) || held_;
+  const Cell before = asked_place_ ? before_ : cursor_;
   awaiting_ = false;
+  asked_place_ = false;
   held_ = false;
   held_from_ = std::string::npos;
   layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
-  cursor_ = !below_full_end       ? layout_.CellOf(buffer.line(), buffer.cursor())
-            : layout_.ends_full() ? layout_.end()
-                                  : Cell{layout_.end().row + 1, 0};
+  // Where a terminal that re-wraps its lines keeps the cursor: on its character, or on the row of
+  // its own below the text; where the new width fills the text's last row exactly, it holds the
+  // cursor on that row's last column.
+  rewrapped_pending_ = false;
+  if (below_full_end) {
+    rewrapped_ = layout_.ends_full() ? layout_.end() : Cell{layout_.end().row + 1, 0};
+  } else if (layout_.ends_full() && buffer.cursor() == buffer.line().size()) {
+    rewrapped_ = {layout_.end().row - 1, layout_.columns() - 1};
+    rewrapped_pending_ = true;
+  } else {
+    rewrapped_ = layout_.CellOf(buffer.line(), buffer.cursor());
+  }
   if (unshown) {
+    cursor_ = rewrapped_pending_ ? layout_.end() : rewrapped_;
+    if (rewrapped_pending_) {
+      out_ += "\r\n";
+    }
     DrawFrom(buffer, 0);
     return;
   }
-  // The editor's rows are written across their ends, so a terminal that re-wraps its lines has
-  // laid the prompt and the answer out for the new width just as the layout does, with the
-  // cursor on its character; the prompt's first rows may have gone into its history, where
-  // nothing can reach them. So nothing is drawn: only the cursor leaves the row of its own
-  // below a full last row, where the last row is full no more, and the row of its own below a
-  // last row that the new width fills exactly, where the terminal holds it at the last column.
-  if (!below_full_end && layout_.ends_full() && buffer.cursor() == buffer.line().size()) {
-    out_ += "\r\n";
-  }
-  MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
-  // Where the terminal put the rows above the cursor is for it to say: ask.
-  if (widths_->asking()) {
-    out_ += "\x1b[6n";
+  if (!widths_->asking()) {
+    // A terminal that does not answer is taken to have re-wrapped.
     awaiting_ = true;
     asked_place_ = true;
-    held_ = false;
-    held_from_ = std::string::npos;
-    ++questions_;
+    NoAnswer(buffer);
+    return;
   }
+  // Where the cursor now stands tells whether the terminal re-wrapped its lines, and how many of
+  // the prompt's rows are still on the screen: ask before moving it.
+  before_ = before;
+  out_ += "\x1b[6n";
+  awaiting_ = true;
+  asked_place_ = true;
+  ++questions_;
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
@@ -195,7 +228,18 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
     }
   }
   MoveTo(at);
-  out_ += "\x1b[J";
+  if (at.col == 0 && layout_.columns() > 1) {
+    // At a row's start, tmux takes an erase for the end of the row before (it no longer goes on
+    // onto this one), and an erase of the screen from its top left corner for a clear (it copies
+    // the screen into its history). The row's first cell is written over at once, so the erase
+    // starts after it; only a row left empty is erased whole.
+    if (from == buffer.line().size()) {
+      out_ += "\x1b[K";
+    }
+    out_ += "\x1b[C\x1b[J\r";
+  } else {
+    out_ += "\x1b[J";
+  }
   WriteRest(buffer, from);
 }
 

@@ -35,9 +35,9 @@ class Screen {
   void Answer(const LineBuffer& buffer, size_t row, size_t column);
   /// No answer came in time: nothing is asked again; what changed is shown as guessed.
   void NoAnswer(const LineBuffer& buffer);
-  /// Draws everything again for a terminal now `columns` wide. A terminal that rewraps its lines
-  /// keeps the cursor on the same character, so it now stands where the new layout puts it; after
-  /// a full last row it stands on the line of its own that follows the text.
+  /// Draws everything again for a terminal now `columns` wide, once the terminal has said where
+  /// its cursor stands: a terminal that re-wraps its lines keeps the cursor on its character (or
+  /// on the line of its own below a full last row), one that does not keeps it where it was.
   void Resize(const LineBuffer& buffer, size_t columns);
   /// Clears the screen and draws the prompt and the answer at its top.
   void Clear(const LineBuffer& buffer);
@@ -57,7 +57,9 @@ class Screen {
   void WriteRest(const LineBuffer& buffer, size_t from);
   void MoveTo(Cell target);
   // Shows what was held back while an answer was awaited.
-  void ShowHeld(const LineBuffer& buffer, bool answered = true);
+  void ShowHeld(const LineBuffer& buffer);
+  // After a resize: the terminal says its cursor stands in `screen_row` and `column` (from 0).
+  void Placed(const LineBuffer& buffer, size_t screen_row, size_t column);
   // Asks for the width of the cluster at `offset`, drawing it at the start of `row`; false where
   // it would not fit there.
   bool Ask(const LineBuffer& buffer, size_t offset, size_t row);
@@ -67,6 +69,11 @@ class Screen {
   size_t floor_;
   bool awaiting_ = false;
   bool asked_place_ = false;  // the question out is where the cursor stands, after a resize
+  // Where the cursor stood before the resize, and where a terminal that re-wraps its lines puts
+  // it (held at a full last row's last column when `rewrapped_pending_`).
+  Cell before_;
+  Cell rewrapped_;
+  bool rewrapped_pending_ = false;
   // How many of the layout's first rows are out of reach above the screen, once known: a
   // terminal that re-wraps on a resize may push the prompt's first rows into its history.
   size_t unreachable_ = 0;

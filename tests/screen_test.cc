@@ -27,11 +27,11 @@ TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   size_t changed = std::string::npos;
   Type(&buffer, "abcdefgh", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[J> abcdefgh\r\n");
+  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[C\x1b[J\r> abcdefgh\r\n");
   changed = std::string::npos;
   Type(&buffer, "i", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[J> abcdefghi");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[C\x1b[J\r> abcdefghi");
   screen.Finish(buffer);
   EXPECT_EQ(screen.TakeOutput(), "\r\n");
 }
@@ -50,33 +50,58 @@ TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
   EXPECT_EQ(screen.TakeOutput(), "\r\x1b[2C");
 }
 
-// After a resize a re-wrapping terminal has laid the text out for the new width itself, with the
-// cursor on its character: nothing is drawn, and the terminal is asked where the cursor stands.
-// From a full last row the cursor stays on the row of its own below the text, or leaves it where
-// the row is full no more; where the new width fills the last row exactly, it goes to such a row.
-TEST(Screen, ResizeDrawsNothingButMovesTheCursorOffAFullRow) {
+// On a resize nothing is drawn until the terminal has said where its cursor stands. A terminal
+// that re-wraps its lines keeps the cursor on its character (or on the row of its own below a
+// full last row, or, where the new width fills the last row, on its last column); one that does
+// not (xterm) keeps it on its row, at most at the last column. Either way the prompt's first row
+// is then known, and everything is drawn again from it.
+TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
   static const struct {
     const char* text;
     size_t columns;
+    size_t answer_row, answer_col;  // as the terminal reports them, from 1
     const char* want;
   } kCases[] = {
-      {"abcdefgh", 5, "\x1b[6n"},                    // two full rows: still below the text
-      {"abcdefgh", 20, "\x1b[1A\r\x1b[10C\x1b[6n"},  // one row with room: back after the text
-      {"abc", 5, "\r\n\x1b[6n"},                     // "> abc" fills five columns
-      {"abc", 20, "\x1b[6n"},
+      // "> abcdefgh" fills its row: the cursor is on the row of its own below it.
+      {"abcdefgh", 5, 9, 1, "\x1b[2A\x1b[C\x1b[J\r> abcdefgh\r\n"},
+      {"abcdefgh", 20, 9, 1, "\x1b[1A\x1b[C\x1b[J\r> abcdefgh"},
+      // "> abc" now fills five columns: held at the last one, the cursor goes off the row first.
+      {"abc", 5, 9, 5, "\r\n\x1b[1A\x1b[C\x1b[J\r> abc\r\n"},
+      // Re-wrapped: the cursor is after "ijklmnop" on the second row.
+      {"abcdefghijklmnop", 10, 9, 9, "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
+      // Not re-wrapped: the cursor stays on the first row, at its last column.
+      {"abcdefghijklmnop", 10, 9, 10, "\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.columns);
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.columns));
     LineBuffer buffer("> ");
     TerminalWidths widths;
-    Screen screen(10, widths, buffer.answer_start());
+    Screen screen(c.text == std::string("abcdefghijklmnop") ? 20 : 10, widths,
+                  buffer.answer_start());
     size_t changed = std::string::npos;
     Type(&buffer, c.text, &changed);
     screen.Start(buffer);
     (void)screen.TakeOutput();
     screen.Resize(buffer, c.columns);
+    EXPECT_EQ(screen.TakeOutput(), "\x1b[6n");
+    screen.Answer(buffer, c.answer_row, c.answer_col);
     EXPECT_EQ(screen.TakeOutput(), c.want);
   }
+}
+
+// A terminal that does not answer is taken to have re-wrapped its lines.
+TEST(Screen, AResizeWithoutAnAnswerTakesTheTextAsReWrapped) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(10, widths, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "abc", &changed);
+  screen.Start(buffer);
+  screen.Resize(buffer, 5);
+  (void)screen.TakeOutput();
+  screen.NoAnswer(buffer);
+  EXPECT_EQ(screen.TakeOutput(), "\r\n");  // off the full row, where the text ends
+  EXPECT_FALSE(screen.awaiting());
 }
 
 // The first cluster of a kind whose width terminals disagree on is drawn alone at the start of
@@ -100,7 +125,7 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   EXPECT_EQ(screen.TakeOutput(), "");
   screen.Answer(buffer, 1, 2);  // drawn in one column
   EXPECT_FALSE(screen.awaiting());
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[J> a\u2764\uFE0Fb");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[C\x1b[J\r> a\u2764\uFE0Fb");
   Key left;
   left.kind = Key::Kind::kLeft;
   screen.Refresh(buffer, buffer.Apply(left));
@@ -125,7 +150,7 @@ TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   EXPECT_TRUE(screen.awaiting());
   (void)screen.TakeOutput();
   screen.NoAnswer(buffer);
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[J> \u201C");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[C\x1b[J\r> \u201C");
   changed = std::string::npos;
   Type(&buffer, "\U0001F44D\U0001F3FD", &changed);
   screen.Refresh(buffer, changed);
@@ -153,7 +178,7 @@ TEST(Screen, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
   changed = std::string::npos;
   Type(&buffer, "X", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput().substr(0, 4), "\x1b[Jh");  // drawn from there, not above
+  EXPECT_EQ(screen.TakeOutput().substr(0, 8), "\x1b[C\x1b[J\rh");  // drawn from there, not above
 }
 
 }  // namespace
