@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr std::string_view kChoices[] = {"feat", "fix", "docs", "style"};
     TerminalWidths widths;
     Editor editor("提示: ", SignalKeys{}, widths, kChoices);
-    editor.Show(columns, true);
+    // A few rows, so that answers taller than the screen are drawn through its window.
+    editor.Show({columns, 2 + cut % 5}, true);
     std::string pending;
     for (size_t at = 0; at <= bytes.size(); at += cut) {
       pending.append(bytes.substr(at, cut));

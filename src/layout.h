@@ -33,6 +33,8 @@ class Layout {
   Cell CellOf(std::string_view text, size_t offset) const;
   size_t RowOf(size_t offset) const;
   size_t RowStart(size_t row) const { return starts_[row]; }
+  /// How many rows hold text; the cursor after a full last row stands on the one after them.
+  size_t rows() const { return starts_.size(); }
   size_t columns() const { return columns_; }
   /// The cell after the last cluster, and whether the last row is exactly full (a terminal then
   /// holds the cursor at its last column until the next character).

@@ -10,8 +10,8 @@
 
 #include "output.h"
 
-void Editor::Show(size_t columns, bool fresh) {
-  screen_ = Screen(columns, *widths_, buffer_.answer_start());
+void Editor::Show(WindowSize size, bool fresh) {
+  screen_ = Screen(size.columns, *widths_, buffer_.answer_start(), size.rows);
   if (fresh) {
     screen_.Start(buffer_);
   } else {
@@ -238,7 +238,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
     }
     if (resizing && (!active || std::chrono::steady_clock::now() >= resize_due)) {
       if (active) {
-        editor.Resize(TerminalColumns(out_fd_));
+        editor.Resize(TerminalSize(out_fd_));
         send();
       }
       resizing = false;
@@ -268,7 +268,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
             editor.Finish();
             send();
           }
-          editor.Show(TerminalColumns(out_fd_), !shown);
+          editor.Show(TerminalSize(out_fd_), !shown);
           resizing = false;  // drawn for the width it has now
           send();
           shown = true;

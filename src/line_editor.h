@@ -46,14 +46,14 @@ class Editor {
         choices_(choices),
         screen_(80, widths, buffer_.answer_start()) {}
 
-  /// Shows the prompt and the answer so far for a terminal `columns` wide: `fresh` from the
-  /// current cursor (the first time), otherwise again from the start of the current row.
-  void Show(size_t columns, bool fresh);
+  /// Shows the prompt and the answer so far for a terminal of `size`: `fresh` from the current
+  /// cursor (the first time), otherwise again from the start of the current row.
+  void Show(WindowSize size, bool fresh);
   /// Takes the keys at the start of `*pending` and removes them, until one needs the caller or
   /// only the beginning of a key is left (taken as it is when `final`), then shows what changed.
   Event Feed(std::string* pending, bool final);
-  /// Shows it all again for a terminal now `columns` wide.
-  void Resize(size_t columns) { screen_.Resize(buffer_, columns); }
+  /// Shows it all again for a terminal now of `size`.
+  void Resize(WindowSize size) { screen_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
   void Finish() { screen_.Finish(buffer_); }
   /// How long more to wait for the terminal's answer about widths, in milliseconds (0 when the

@@ -6,12 +6,19 @@
 void Screen::Start(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
   cursor_ = {};
-  WriteRest(buffer, 0);
+  if (Tall()) {
+    DrawFrom(buffer, 0);
+    return;
+  }
+  WriteRows(buffer, 0, std::string::npos);
 }
 
 void Screen::DrawAll(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
   cursor_ = {};
+  first_ = 0;
+  pinned_ = false;
+  hidden_ = false;
   out_ += '\r';
   DrawFrom(buffer, 0);
 }
@@ -34,7 +41,12 @@ void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
     DrawFrom(buffer, from);
     return;
   }
-  MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
+  const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
+  if (Tall() && pinned_ && (cell.row < first_ || cell.row >= first_ + rows_)) {
+    DrawWindow(buffer, cell.row);  // the cursor leaves the rows on the screen: they follow it
+    return;
+  }
+  MoveTo(cell);
 }
 
 bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
@@ -111,7 +123,13 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
     // nothing better to go by than re-wrapping.
     cursor_ = rewrapped_pending_ ? Cell{rewrapped_.row, column} : rewrapped_;
   }
-  unreachable_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
+  if (hidden_ && cursor_.row < screen_row) {
+    // The screen was the answer's alone: what the terminal re-wrapped above its first row is
+    // left of it (or of its copies in the terminal's history), so the prompt goes to the top.
+    cursor_.row = screen_row;
+  }
+  first_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
+  pinned_ = cursor_.row >= screen_row;
   // Knowing where the prompt is, draw it all again: even a re-wrapping terminal does not always
   // lay text out as the layout does.
   DrawFrom(buffer, 0);
@@ -125,7 +143,10 @@ void Screen::ShowHeld(const LineBuffer& buffer) {
   held_from_ = std::string::npos;
 }
 
-void Screen::Resize(const LineBuffer& buffer, size_t columns) {
+void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
+  if (rows > 0) {
+    rows_ = rows;
+  }
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
   // While a question about widths is out, the screen does not show the text yet.
   const bool unshown = (awaiting_ && !asked_place_) || held_;
@@ -177,7 +198,9 @@ void Screen::Clear(const LineBuffer& buffer) {
   held_ = false;
   held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
-  unreachable_ = 0;
+  first_ = 0;
+  pinned_ = true;
+  hidden_ = false;
   Start(buffer);
 }
 
@@ -197,7 +220,16 @@ void Screen::Finish(const LineBuffer& buffer) {
     const size_t row = layout_.RowOf(std::min(held_from_, asked_));
     DrawFrom(buffer, row > 0 ? row - 1 : 0);
   }
-  MoveTo(layout_.end());
+  if (hidden_ && pinned_ && (first_ > 0 || Tall())) {
+    // The screen showed only some of the rows: write them all, from the screen's top, so that the
+    // terminal's history holds the answer whole, once, as its own echo would have left it.
+    MoveTo({first_, 0});
+    Erase(false);
+    out_.append(buffer.line());
+    cursor_ = layout_.end();
+  } else {
+    MoveTo(layout_.end());
+  }
   // A full last row has already moved the cursor to the start of the next one.
   if (!layout_.ends_full()) {
     out_ += "\r\n";
@@ -206,14 +238,31 @@ void Screen::Finish(const LineBuffer& buffer) {
 }
 
 void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
+  if (Tall()) {
+    DrawWindow(buffer, row);
+    return;
+  }
+  if (hidden_ && first_ > 0) {
+    // The text fits on the screen again: the rows the window hid are shown from the screen's top.
+    cursor_.row -= first_;
+    first_ = 0;
+    hidden_ = false;
+    row = 0;
+  }
+  DrawRows(buffer, row, std::string::npos);
+}
+
+void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
   // From the last character of the row before, so that the terminal itself wraps onto this row:
   // a terminal that re-wraps its lines on a resize then knows the two rows are one line. Moving
   // onto the row's start instead would leave them apart.
-  // Rows pushed above the screen cannot be drawn on: start at the first one still on it.
-  row = std::max(row, unreachable_);
-  size_t from = layout_.RowStart(row);
+  // Rows above the screen cannot be drawn on: start at the first one on it.
+  row = std::max(row, first_);
+  size_t from = layout_.RowStart(std::min(row, layout_.rows() - 1));
   Cell at{row, 0};
-  if (row > unreachable_) {
+  if (row >= layout_.rows()) {
+    from = buffer.line().size();  // the row of its own after a full last row
+  } else if (row > first_) {
     const std::string_view line = buffer.line();
     size_t col = 0;
     for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
@@ -228,35 +277,73 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
     }
   }
   MoveTo(at);
-  if (at.col == 0 && layout_.columns() > 1) {
+  Erase(at.col == 0 && from == buffer.line().size());
+  WriteRows(buffer, from, stop_row);
+}
+
+void Screen::DrawWindow(const LineBuffer& buffer, size_t row) {
+  const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
+  if (!pinned_) {
+    // Taller than the screen for the first time: a screenful written from the prompt's first row
+    // makes the terminal scroll away only what is above the prompt, and leaves the prompt's first
+    // row on the screen's top. From then on the rows below the screen are not written, and rows
+    // never scroll into the terminal's history, where they would go stale.
+    first_ = 0;
+    DrawRows(buffer, 0, rows_);
+    pinned_ = true;
+    hidden_ = true;
+  } else if (cell.row >= first_ && cell.row < first_ + rows_) {
+    DrawRows(buffer, row, first_ + rows_);
+    return;
+  }
+  if (cell.row < first_ || cell.row >= first_ + rows_) {
+    // The rows on the screen follow the cursor: it keeps its place on the screen's top or bottom.
+    const size_t first = cell.row < first_ ? cell.row : cell.row + 1 - rows_;
+    const size_t screen_row = cursor_.row - first_;
+    cursor_.row = first + screen_row;
+    first_ = first;
+    hidden_ = true;
+    DrawRows(buffer, first_, first_ + rows_);
+  }
+}
+
+void Screen::Erase(bool whole_row) {
+  if (cursor_.col == 0 && layout_.columns() > 1) {
     // At a row's start, tmux takes an erase for the end of the row before (it no longer goes on
     // onto this one), and an erase of the screen from its top left corner for a clear (it copies
     // the screen into its history). The row's first cell is written over at once, so the erase
     // starts after it; only a row left empty is erased whole.
-    if (from == buffer.line().size()) {
+    if (whole_row) {
       out_ += "\x1b[K";
     }
     out_ += "\x1b[C\x1b[J\r";
   } else {
     out_ += "\x1b[J";
   }
-  WriteRest(buffer, from);
 }
 
-void Screen::WriteRest(const LineBuffer& buffer, size_t from) {
-  out_.append(std::string_view(buffer.line()).substr(from));
-  cursor_ = layout_.end();
-  if (layout_.ends_full()) {
-    // The terminal holds the cursor on the full row's last column until the next character; the
-    // layout has it at the start of the next row, where Enter's echo would put it too.
-    out_ += "\r\n";
+void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
+  const std::string_view line = buffer.line();
+  const size_t end = stop_row < layout_.rows() ? layout_.RowStart(stop_row) : line.size();
+  out_.append(line.substr(from, end - from));
+  if (end < line.size() || (layout_.ends_full() && stop_row <= layout_.end().row)) {
+    // The rows below the screen's are not written: the terminal would scroll.
+    out_ += '\r';
+    cursor_ = {std::min(stop_row, layout_.rows()) - 1, 0};
+  } else {
+    cursor_ = layout_.end();
+    if (layout_.ends_full()) {
+      // The terminal holds the cursor on the full row's last column until the next character;
+      // the layout has it at the start of the next row, where Enter's echo would put it too.
+      out_ += "\r\n";
+    }
   }
-  MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
+  MoveTo(layout_.CellOf(line, buffer.cursor()));
 }
 
 void Screen::MoveTo(Cell target) {
-  if (target.row < unreachable_) {
-    target = {unreachable_, 0};  // as near as the screen lets the cursor go
+  if (target.row < first_) {
+    target = {first_, 0};  // as near as the screen lets the cursor go
   }
   if (target.row < cursor_.row) {
     out_ += "\x1b[" + std::to_string(cursor_.row - target.row) + "A";

@@ -15,8 +15,9 @@
 class Screen {
  public:
   /// `widths` must outlive it; `floor` is where the answer begins.
-  Screen(size_t columns, TerminalWidths& widths, size_t floor)
-      : layout_(columns, widths, floor), widths_(&widths), floor_(floor) {}
+  /// `rows` is the screen's height, 0 where it is not known.
+  Screen(size_t columns, TerminalWidths& widths, size_t floor, size_t rows = 0)
+      : layout_(columns, widths, floor), widths_(&widths), floor_(floor), rows_(rows) {}
 
   /// Shows the prompt, as its bytes are, from the start of the current row.
   void Start(const LineBuffer& buffer);
@@ -38,7 +39,7 @@ class Screen {
   /// Draws everything again for a terminal now `columns` wide, once the terminal has said where
   /// its cursor stands: a terminal that re-wraps its lines keeps the cursor on its character (or
   /// on the line of its own below a full last row), one that does not keeps it where it was.
-  void Resize(const LineBuffer& buffer, size_t columns);
+  void Resize(const LineBuffer& buffer, size_t columns, size_t rows = 0);
   /// Clears the screen and draws the prompt and the answer at its top.
   void Clear(const LineBuffer& buffer);
   /// Shows `text` on the rows below the answer, then the prompt and the answer again under it.
@@ -50,11 +51,21 @@ class Screen {
   std::string TakeOutput() { return std::exchange(out_, {}); }
 
  private:
+  // Whether the text takes more rows than the screen has: it then shows the rows around the
+  // cursor, from the screen's top.
+  bool Tall() const { return rows_ > 0 && layout_.end().row + 1 > rows_; }
   // Draws the text from `row` on over what the screen shows there.
   void DrawFrom(const LineBuffer& buffer, size_t row);
-  // Writes the text from offset `from` on, from where the cursor stands, and puts the cursor in
-  // place.
-  void WriteRest(const LineBuffer& buffer, size_t from);
+  // The same, up to the start of `stop_row` (npos: to the end).
+  void DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row);
+  // The same for a text taller than the screen: the rows shown follow the cursor.
+  void DrawWindow(const LineBuffer& buffer, size_t row);
+  // Erases from the cursor to the screen's end; `whole_row` when nothing is to be written on the
+  // cursor's row.
+  void Erase(bool whole_row);
+  // Writes the text from offset `from` on, from where the cursor stands, up to the start of
+  // `stop_row`, and puts the cursor in place.
+  void WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row);
   void MoveTo(Cell target);
   // Shows what was held back while an answer was awaited.
   void ShowHeld(const LineBuffer& buffer);
@@ -74,9 +85,14 @@ class Screen {
   Cell before_;
   Cell rewrapped_;
   bool rewrapped_pending_ = false;
-  // How many of the layout's first rows are out of reach above the screen, once known: a
-  // terminal that re-wraps on a resize may push the prompt's first rows into its history.
-  size_t unreachable_ = 0;
+  size_t rows_;
+  // The layout's row on the screen's top row, where the prompt's first rows are above it: pushed
+  // into the terminal's history by a re-wrapping terminal on a resize, or not shown because the
+  // text is taller than the screen (`hidden_`). `pinned_` once it is known that this row is on
+  // the screen's top.
+  size_t first_ = 0;
+  bool pinned_ = false;
+  bool hidden_ = false;
   size_t questions_ = 0;
   size_t asked_ = 0;      // where the cluster asked about begins
   size_t asked_end_ = 0;  // and ends

@@ -17,12 +17,14 @@ bool UseLineEditor() {
   return isatty(0) == 1 && isatty(1) == 1 && (term == nullptr || strcmp(term, "dumb") != 0);
 }
 
-size_t TerminalColumns(int fd) {
+WindowSize TerminalSize(int fd) {
   winsize size = {};
+  WindowSize out;
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
+    out.columns = size.ws_col;
+    out.rows = size.ws_row;
   }
-  return 80;
+  return out;
 }
 
 RawTerminal::RawTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {

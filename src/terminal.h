@@ -13,8 +13,12 @@
 /// both terminals and TERM is not "dumb".
 bool UseLineEditor();
 
-/// The width of the terminal on `fd`, or 80 when it does not say.
-size_t TerminalColumns(int fd);
+/// The size of the terminal on `fd`: 80 columns when it does not say, and 0 rows.
+struct WindowSize {
+  size_t columns = 80;
+  size_t rows = 0;
+};
+WindowSize TerminalSize(int fd);
 
 /// Raw mode, with the terminal's signal keys read as keys, so that the editor restores the
 /// terminal before anything is stopped or ended by them; bracketed paste on. The modes it found

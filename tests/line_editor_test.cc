@@ -23,7 +23,7 @@ Fed Feed(std::string_view bytes, bool choices = true) {
   Editor editor(
       "> ", SignalKeys{}, widths,
       choices ? std::span<const std::string_view>(kKeywords) : std::span<const std::string_view>());
-  editor.Show(80, true);
+  editor.Show({80, 0}, true);
   (void)editor.TakeOutput();
   std::string pending(bytes);
   EXPECT_EQ(editor.Feed(&pending, true), Editor::Event::kMore);
