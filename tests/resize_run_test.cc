@@ -217,6 +217,92 @@ TEST_F(ResizeRun, NarrowToNineTypeThenWidenToSeventeen) {
   ASSERT_TRUE(Settled(answer, answer.size()));
 }
 
+// An answer taller than the window: the screen shows a run of the answer's rows with the cursor
+// on its character, movement keys take the rows along, nothing of the answer goes into the
+// terminal's history while it is edited, and after Enter the history holds the whole answer
+// once, as the terminal's echo would have left it.
+TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
+  constexpr int kColumns = 30;
+  constexpr int kHeight = 8;
+  tmux_ = std::make_unique<Tmux>("env -i LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() + " " +
+                                     TIJIAO_BINARY + "; sleep 600",
+                                 kColumns, kHeight, "(必填):");
+  tmux_->Keys("1 Enter");
+  ASSERT_TRUE(tmux_->WaitFor("(必填):"));
+  std::string answer;
+  for (int i = 0; answer.size() < 400; ++i) {
+    answer += "w" + std::to_string(i) + (i % 3 == 0 ? "中文 " : " ");
+  }
+  const std::vector<Piece> pieces = Pieces(answer);
+  tmux_->Paste(answer);
+  PauseAsAPersonWould();  // keys right after a paste, before the terminal falls quiet, are its own
+  const std::string before_answer = "选择或输入一个提交类型(必填): 1";
+  // The screen is a run of the layout's rows, the cursor on its character, and the history holds
+  // nothing of the answer.
+  auto shown_at = [&](size_t cursor) {
+    std::vector<Piece> line = Pieces(kPrompt);
+    const size_t prompt_size = line.size();
+    line.insert(line.end(), pieces.begin(), pieces.end());
+    int row = 0;
+    int col = 0;
+    std::vector<std::string> rows = Rows(line, kColumns, prompt_size + cursor, &row, &col);
+    rows.emplace_back();  // the row of its own after a full last row
+    std::string why;
+    return Eventually(
+        [&] {
+          std::vector<std::string> screen = Lines(tmux_->Screen() + "\n");
+          screen.resize(kHeight);
+          std::istringstream at(tmux_->Run("display -p -t main '#{cursor_x} #{cursor_y}'"));
+          int x = -1;
+          int y = -1;
+          at >> x >> y;
+          const int top = row - y;  // the layout's row on the screen's top
+          if (x != col || top < 0 || top + kHeight > static_cast<int>(rows.size())) {
+            return false;
+          }
+          for (int r = 0; r < kHeight; ++r) {
+            if (screen[static_cast<size_t>(r)] != rows[static_cast<size_t>(top + r)]) {
+              return false;
+            }
+          }
+          const std::vector<std::string> history =
+              Lines(tmux_->Run("capture-pane -p -J -S - -E -1 -t main"));
+          return std::find(history.begin(), history.end(), before_answer) != history.end() &&
+                 history.back().find("w1") == std::string::npos;
+        },
+        10);
+  };
+  ASSERT_TRUE(shown_at(pieces.size())) << tmux_->Screen();
+  tmux_->Keys("Home");
+  ASSERT_TRUE(shown_at(0)) << tmux_->Screen();
+  // Word by word down across the screen's bottom, then back up across its top.
+  size_t cursor = 0;
+  for (int i = 0; i < 90; ++i) {
+    tmux_->Keys("M-f");
+    // A word is a run of Latin letters and digits, or of Han characters.
+    while (cursor < pieces.size() && pieces[cursor].text == " ") {
+      ++cursor;
+    }
+    const int kind = cursor < pieces.size() ? pieces[cursor].width : 0;
+    while (cursor < pieces.size() && pieces[cursor].text != " " && pieces[cursor].width == kind) {
+      ++cursor;
+    }
+    ASSERT_TRUE(shown_at(cursor)) << "after M-f " << i + 1 << "\n" << tmux_->Screen();
+  }
+  tmux_->Keys("C-a");
+  ASSERT_TRUE(shown_at(0)) << tmux_->Run("capture-pane -p -J -S - -t main");
+  tmux_->Keys("C-e");
+  ASSERT_TRUE(shown_at(pieces.size())) << tmux_->Screen();
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行简短描述(必填):"));
+  const std::vector<std::string> all = Lines(tmux_->Run("capture-pane -p -J -S - -t main"));
+  EXPECT_EQ(std::count(all.begin(), all.end(), kPrompt + answer.substr(0, answer.size() - 1)), 1)
+      << tmux_->Run("capture-pane -p -J -S - -t main");
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& l) { return l.find("w1 ") != std::string::npos; }),
+            1);
+}
+
 // Random edits and resizes, from 2 to 120 columns; a failing seed runs alone with
 // TIJIAO_SEED=<number>. Not run by default yet: some seeds still fail at widths of a few columns
 // (run it with --gtest_also_run_disabled_tests).
