@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,24 @@ ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool
              std::vector<std::string>(static_cast<size_t>(columns), " ")) {}
 
 void ModelTerminal::Type(const std::string& keys) { session_.Type(keys); }
+
+void ModelTerminal::Resize(int columns) {
+  for (auto& row : cells_) {
+    // A wide character whose right half is cut off goes whole.
+    if (columns < columns_ && row[static_cast<size_t>(columns)].empty()) {
+      row[static_cast<size_t>(columns) - 1] = " ";
+    }
+    row.resize(static_cast<size_t>(columns), " ");
+  }
+  columns_ = columns;
+  col_ = std::min(col_, columns_ - 1);
+  pending_wrap_ = false;
+  last_row_ = -1;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  ioctl(session_.master(), TIOCSWINSZ, &size);  // the kernel sends the program SIGWINCH
+}
 
 testing::AssertionResult ModelTerminal::WaitFor(const std::function<bool(const std::string&)>& done,
                                                 const std::string& what, int seconds) {

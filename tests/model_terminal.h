@@ -2,7 +2,8 @@
 // characters with widths of its own choosing (East Asian ambiguous ones wide, emoji sequences as
 // the sum of their parts, as CJK-set terminals and libvterm do) and answers cursor reports the
 // way it draws. Only what the program sends is understood: text, CR, LF, BS, cursor movement,
-// erasing, and the cursor report.
+// erasing, and the cursor report. Resized, it keeps its rows as xterm does: cut or widened where
+// they are, never re-wrapped.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,8 @@ class ModelTerminal {
 
   /// Sends `keys` as typed.
   void Type(const std::string& keys);
+  /// Makes the terminal `columns` wide, telling the program as a terminal does.
+  void Resize(int columns);
   /// Draws what the program sends until `done` holds for the screen (rows joined by newlines,
   /// without trailing blanks); false, with what it showed, when it never does.
   testing::AssertionResult WaitFor(const std::function<bool(const std::string&)>& done,

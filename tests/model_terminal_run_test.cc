@@ -4,6 +4,10 @@
 // on at once with its defaults. Real git, in a temporary repository.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "harness.h"
 #include "model_terminal.h"
 
@@ -91,6 +95,59 @@ TEST_F(ModelTerminalRun, ATerminalThatNeverAnswersLosesNothing) {
   EXPECT_EQ(terminal_->Finish(), 0);
   EXPECT_EQ(Committed(),
             "feat(scope): \u201C中文\u201Dabc\U0001F468\u200D\U0001F469 \u2764\uFE0Fd\n");
+}
+
+// A terminal that keeps its rows where they are on a resize (xterm): the editor finds the cursor
+// where it was, not where re-wrapping would have put it, and draws the prompt and the answer
+// again from the prompt's first row, laid out for the new width; the rows above stay.
+TEST_F(ModelTerminalRun, AtATerminalThatDoesNotReWrapAResizeDrawsTheQuestionAgainWhereItWas) {
+  SKIP_UNDER_WRAPPER("the terminal's answers must come within 0.1 s, which it cannot promise");
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/true));
+  const std::string answer = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRS";  // 55
+  terminal_->Type(answer);
+  // 30 + 55 columns: two rows at 80, the cursor at column 5 of the second; re-wrapped at 50 it
+  // would be at column 35.
+  ASSERT_TRUE(terminal_->WaitForText("\nOPQRS\n"));
+  std::vector<std::string> above;
+  {
+    std::istringstream rows(terminal_->Screen());
+    for (std::string row; std::getline(rows, row) && row.find("对本次提交") == std::string::npos;) {
+      above.push_back(row);
+    }
+  }
+  auto laid_out = [&](size_t columns) {
+    const std::string line = kSubjectPrompt + answer;
+    std::string want;
+    for (const std::string& row : above) {
+      want += row + "\n";
+    }
+    // The prompt's 30 columns are 10 characters of 3 bytes: "说明..." then ASCII.
+    const size_t prompt_bytes = kSubjectPrompt.size();
+    size_t col = 30;
+    want += kSubjectPrompt;
+    for (size_t i = prompt_bytes; i < line.size(); ++i) {
+      if (col == columns) {
+        want += "\n";
+        col = 0;
+      }
+      want += line[i];
+      ++col;
+    }
+    return want + "\n";
+  };
+  for (const int columns : {50, 100, 40}) {
+    SCOPED_TRACE(columns);
+    terminal_->Resize(columns);
+    ASSERT_TRUE(terminal_->WaitFor(
+        [&](const std::string& screen) {
+          return screen.substr(0, screen.find_last_not_of('\n') + 1) + "\n" ==
+                 laid_out(static_cast<size_t>(columns));
+        },
+        "the question laid out for " + std::to_string(columns) + " columns"));
+  }
+  terminal_->Type("\x1b[DX\r\r\r\r");
+  EXPECT_EQ(terminal_->Finish(), 0);
+  EXPECT_EQ(Committed(), "feat(scope): " + answer.substr(0, answer.size() - 1) + "XS\n");
 }
 
 }  // namespace
