@@ -36,7 +36,8 @@ void Layout::Update(std::string_view text, size_t from) {
     const size_t end = ClusterAfter(text, pos);
     const std::string_view cluster = text.substr(pos, end - pos);
     const TerminalWidths::Measure measure = widths_->Of(cluster);
-    const auto width = static_cast<size_t>(measure.columns);
+    const auto width = Fit(static_cast<size_t>(measure.columns));
+    overwide_ = overwide_ || static_cast<size_t>(measure.columns) > columns_;
     if (measure.unsure && unsure_ == std::string_view::npos) {
       unsure_ = pos;
     }
@@ -60,7 +61,7 @@ Cell Layout::CellOf(std::string_view text, size_t offset) const {
   size_t col = 0;
   for (size_t pos = starts_[row]; pos < offset;) {
     const size_t end = ClusterAfter(text, pos);
-    col += static_cast<size_t>(widths_->Width(text.substr(pos, end - pos)));
+    col += Fit(static_cast<size_t>(widths_->Width(text.substr(pos, end - pos))));
     pos = end;
   }
   return col >= columns_ ? Cell{row + 1, 0} : Cell{row, col};

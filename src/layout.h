@@ -46,6 +46,11 @@ class Layout {
 
   /// The end of the cluster that begins at `pos`, as the layout takes clusters.
   size_t ClusterAfter(std::string_view text, size_t pos) const;
+  /// The columns a cluster `width` wide takes here: one wider than the window cannot be shown, so
+  /// a one-column stand-in is shown for it.
+  size_t Fit(size_t width) const { return width > columns_ ? 1 : width; }
+  /// Whether a cluster wider than the window was ever laid out.
+  bool overwide() const { return overwide_; }
 
  private:
   size_t columns_;
@@ -54,5 +59,6 @@ class Layout {
   std::vector<size_t> starts_;  // the offset of the first cluster on each row
   Cell end_;
   bool ends_full_ = false;
+  bool overwide_ = false;
   size_t unsure_ = std::string_view::npos;
 };

@@ -225,7 +225,7 @@ void Screen::Finish(const LineBuffer& buffer) {
     // terminal's history holds the answer whole, once, as its own echo would have left it.
     MoveTo({first_, 0});
     Erase(false);
-    out_.append(buffer.line());
+    Append(buffer.line(), 0, buffer.line().size());
     cursor_ = layout_.end();
   } else {
     MoveTo(layout_.end());
@@ -267,7 +267,8 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     size_t col = 0;
     for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
       const size_t end = layout_.ClusterAfter(line, pos);
-      const auto width = static_cast<size_t>(widths_->Width(line.substr(pos, end - pos)));
+      const size_t width =
+          layout_.Fit(static_cast<size_t>(widths_->Width(line.substr(pos, end - pos))));
       if (width > 0) {
         from = pos;
         at = {row - 1, col};
@@ -325,7 +326,7 @@ void Screen::Erase(bool whole_row) {
 void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
   const std::string_view line = buffer.line();
   const size_t end = stop_row < layout_.rows() ? layout_.RowStart(stop_row) : line.size();
-  out_.append(line.substr(from, end - from));
+  Append(line, from, end);
   if (end < line.size() || (layout_.ends_full() && stop_row <= layout_.end().row)) {
     // The rows below the screen's are not written: the terminal would scroll.
     out_ += '\r';
@@ -339,6 +340,23 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
     }
   }
   MoveTo(layout_.CellOf(line, buffer.cursor()));
+}
+
+void Screen::Append(std::string_view line, size_t from, size_t to) {
+  if (!layout_.overwide()) {
+    out_.append(line.substr(from, to - from));
+    return;
+  }
+  for (size_t pos = from; pos < to;) {
+    const size_t end = layout_.ClusterAfter(line, pos);
+    const std::string_view cluster = line.substr(pos, end - pos);
+    if (static_cast<size_t>(widths_->Width(cluster)) > layout_.columns()) {
+      out_ += '?';  // a terminal cannot place it: written as it is, it would break the rows
+    } else {
+      out_.append(cluster);
+    }
+    pos = end;
+  }
 }
 
 void Screen::MoveTo(Cell target) {

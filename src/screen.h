@@ -66,6 +66,8 @@ class Screen {
   // Writes the text from offset `from` on, from where the cursor stands, up to the start of
   // `stop_row`, and puts the cursor in place.
   void WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row);
+  // Writes the text from `from` to `to`, with a stand-in for each cluster wider than the window.
+  void Append(std::string_view line, size_t from, size_t to);
   void MoveTo(Cell target);
   // Shows what was held back while an answer was awaited.
   void ShowHeld(const LineBuffer& buffer);

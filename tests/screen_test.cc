@@ -181,4 +181,20 @@ TEST(Screen, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
   EXPECT_EQ(screen.TakeOutput().substr(0, 8), "\x1b[C\x1b[J\rh");  // drawn from there, not above
 }
 
+// A window narrower than a character cannot show it: a one-column stand-in takes its place, so
+// every row holds what fits in it; the answer keeps the character.
+TEST(Screen, AWindowNarrowerThanACharacterShowsAStandInForIt) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(1, widths, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "\u4E2Da", &changed);  // 中a
+  screen.Start(buffer);
+  EXPECT_EQ(screen.TakeOutput(), "> ?a\r\n");
+  EXPECT_EQ(buffer.answer(), "\u4E2Da");
+  screen.Resize(buffer, 4);  // wide enough again: the character itself
+  screen.Answer(buffer, 5, 1);
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[2A\x1b[C\x1b[J\r> \u4E2Da");
+}
+
 }  // namespace
