@@ -4,7 +4,7 @@
 //
 //   tijiao_bench GIT_TIJIAO TRIVIAL [--quick] [--only=N]
 //
-// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 5) alone.
+// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 7) alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -194,6 +194,35 @@ class TerminalSession {
     waitpid(pid_, nullptr, 0);
     close(master_);
   }
+  // Makes the terminal `columns` wide and returns the seconds from the program's question about
+  // where its cursor stands (asked once the window has kept its size a while) to its having
+  // shown `until`: the redraw's own time, without the wait for the window to settle.
+  double Resize(unsigned short columns, std::string_view until) {
+    winsize size = {24, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    std::string shown;
+    Clock::time_point asked;
+    bool was_asked = false;
+    while (!was_asked || shown.find(until) == std::string::npos) {
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) Die("the program at the terminal stopped answering");
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) Die("read the terminal");
+      if (!was_asked) {
+        const size_t at = std::string_view(buffer, static_cast<size_t>(n)).find("\x1b[6n");
+        if (at == std::string_view::npos) continue;
+        asked = Clock::now();
+        was_asked = true;
+        if (write(master_, "\x1b[24;1R", 8) != 8) Die("answer a cursor report");
+        shown.append(buffer + at + 4, static_cast<size_t>(n) - at - 4);
+      } else {
+        shown.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    return std::chrono::duration<double>(Clock::now() - asked).count();
+  }
+
   // Writes `keys` while reading what the program shows, until it has shown `until` after them.
   void Type(std::string_view keys, std::string_view until) {
     std::string shown;
@@ -541,6 +570,35 @@ int main(int argc, char** argv) {
           ascii_session = at_scope();
         },
         paste(mixed_session, mixed), paste(ascii_session, ascii)));
+  }
+  // 7. Drawing a 64 KiB answer again after a resize, against drawing it the first time (its
+  // paste): a resize draws what the screen shows, not more.
+  if (wanted(7)) {
+    std::string paste = "\x1b[200~";
+    while (paste.size() < (64u << 10)) paste += "一段粘贴的文字 some pasted words ";
+    paste += "end\x1b[201~";
+    std::unique_ptr<TerminalSession> drawn;  // the answer already shown, to be resized
+    std::unique_ptr<TerminalSession> fresh;  // the answer still to be pasted
+    auto at_scope = [&tijiao] {
+      auto session = std::make_unique<TerminalSession>(tijiao);
+      session->Type("", "(必填): ");
+      session->Type("1\r", "范围(必填): ");
+      return session;
+    };
+    rows.push_back(Compare(
+        "resize: 64 KiB answer drawn again vs first", quick ? 5 : 11, 2.0,
+        [&](int) {
+          drawn = at_scope();
+          drawn->Type(paste, "end");
+          fresh = at_scope();
+        },
+        [&](int) { return Sample{drawn->Resize(61, "end"), 0}; },
+        [&](int) {
+          return Time([&] {
+            fresh->Type(paste, "end");
+            return 0L;
+          });
+        }));
   }
   Sh("rm -rf " + dir);
 
