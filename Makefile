@@ -11,7 +11,7 @@ INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
 	share/doc/git-tijiao/README.md share/doc/git-tijiao/changelog.gz \
 	share/doc/git-tijiao/copyright
 
-.PHONY: build run test test-quick lint install uninstall package clean sanitize memcheck fuzz bench \
+.PHONY: build run test test-quick resize-check lint install uninstall package clean sanitize memcheck fuzz bench \
 	tables demo-picture
 
 # The one way the build is configured; a tree other than BUILD_DIR passes its own settings first.
@@ -45,6 +45,12 @@ test: build
 	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
 # The unit tests alone: a quick loop while working on a unit.
+# The randomized check of the screen through edits and resizes at tmux, 100 seeds (some 15
+# minutes); TIJIAO_SEED=n runs one. Not part of `make test`: see tests/resize_run_test.cc.
+resize-check: build
+	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_also_run_disabled_tests \
+		--gtest_filter='ResizeRun.DISABLED_RandomEditsAndResizes'
+
 test-quick:
 	$(call configure,$(BUILD_DIR))
 	@cmake --build $(BUILD_DIR) --target tijiao_unit_tests

@@ -592,7 +592,9 @@ int main(int argc, char** argv) {
           drawn->Type(paste, "end");
           fresh = at_scope();
         },
-        [&](int) { return Sample{drawn->Resize(61, "end"), 0}; },
+        [&](int) {
+          return Sample{drawn->Resize(61, "end"), 0};
+        },
         [&](int) {
           return Time([&] {
             fresh->Type(paste, "end");

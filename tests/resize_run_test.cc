@@ -174,6 +174,79 @@ class ResizeRun : public testing::Test {
     return testing::AssertionFailure() << columns_ << " columns; " << why;
   }
 
+  // One run of random steps from `seed`: the first difference from the model, if any.
+  testing::AssertionResult RandomRun(int seed) {
+    static const char* const kTexts[] = {"a", "bc", "中", "文字", "\U0001F600", " ", "x y"};
+    static const char* const kKeys[] = {"BSpace", "Left", "Right", "Home",
+                                        "End",    "C-u",  "C-k",   "C-w"};
+    std::mt19937 random(static_cast<unsigned>(seed));
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Start(2 + pick(119));
+    if (testing::Test::HasFatalFailure()) {
+      return testing::AssertionFailure() << "tmux did not start";
+    }
+    std::vector<Piece> answer;
+    size_t cursor = 0;
+    std::string steps = "started " + std::to_string(columns_) + " wide;";
+    for (int step = 0; step < 12; ++step) {
+      const int what = pick(10);
+      if (what < 3) {
+        // A resize, or a burst of them.
+        for (int n = 1 + pick(3); n > 0; --n) {
+          Resize(2 + pick(119));
+          steps += " resize " + std::to_string(columns_) + ";";
+        }
+      } else if (what < 7 && answer.size() < 40) {
+        const std::string text = kTexts[pick(static_cast<int>(std::size(kTexts)))];
+        tmux_->Type(text);
+        steps += " type '" + text + "';";
+        const std::vector<Piece> pieces = Pieces(text);
+        answer.insert(answer.begin() + static_cast<long>(cursor), pieces.begin(), pieces.end());
+        cursor += pieces.size();
+      } else {
+        const std::string key = kKeys[pick(static_cast<int>(std::size(kKeys)))];
+        tmux_->Keys(key);
+        steps += " " + key + ";";
+        if (key == "BSpace" && cursor > 0) {
+          answer.erase(answer.begin() + static_cast<long>(--cursor));
+        } else if (key == "Left" && cursor > 0) {
+          --cursor;
+        } else if (key == "Right" && cursor < answer.size()) {
+          ++cursor;
+        } else if (key == "Home") {
+          cursor = 0;
+        } else if (key == "End") {
+          cursor = answer.size();
+        } else if (key == "C-u") {
+          answer.erase(answer.begin(), answer.begin() + static_cast<long>(cursor));
+          cursor = 0;
+        } else if (key == "C-k") {
+          answer.resize(cursor);
+        } else if (key == "C-w") {
+          size_t from = cursor;
+          while (from > 0 && answer[from - 1].text == " ") {
+            --from;
+          }
+          while (from > 0 && answer[from - 1].text != " ") {
+            --from;
+          }
+          answer.erase(answer.begin() + static_cast<long>(from),
+                       answer.begin() + static_cast<long>(cursor));
+          cursor = from;
+        }
+      }
+      if (pick(3) > 0) {  // now and then the next step comes before this one is drawn
+        if (testing::AssertionResult settled = Settled(answer, cursor); !settled) {
+          return settled << "\nsteps: " << steps;
+        }
+      }
+    }
+    if (testing::AssertionResult settled = Settled(answer, cursor); !settled) {
+      return settled << "\nsteps: " << steps;
+    }
+    return testing::AssertionSuccess();
+  }
+
   static constexpr int kRows = 100;  // tall enough that the question always fits
   FakeGit git_{"exit 0\n"};
   std::unique_ptr<Tmux> tmux_;
@@ -261,7 +334,8 @@ TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
             return false;
           }
           for (int r = 0; r < kHeight; ++r) {
-            if (screen[static_cast<size_t>(r)] != rows[static_cast<size_t>(top + r)]) {
+            if (screen[static_cast<size_t>(r)] !=
+                rows[static_cast<size_t>(top) + static_cast<size_t>(r)]) {
               return false;
             }
           }
@@ -303,81 +377,26 @@ TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
             1);
 }
 
-// Random edits and resizes, from 2 to 120 columns; a failing seed runs alone with
-// TIJIAO_SEED=<number>. Not run by default yet: some seeds still fail at widths of a few columns
-// (run it with --gtest_also_run_disabled_tests).
+// Random edits and resizes, from 2 to 120 columns; each seed runs to its end or its first
+// difference, and a failing seed runs alone with TIJIAO_SEED=<number>. Not in the default run
+// (`make resize-check` runs it): tmux 3.3a's re-wrapping loses the cursor's place in some bursts of
+// resizes through a few columns, which no program at it can see (docs/EDITOR.md), and a test that
+// fails now and then for the terminal's sake would hold up every change.
 TEST_F(ResizeRun, DISABLED_RandomEditsAndResizes) {
   int first = 0;
   int last = 99;
   if (const char* seed = getenv("TIJIAO_SEED")) {
     first = last = std::atoi(seed);
   }
-  static const char* const kTexts[] = {"a", "bc", "中", "文字", "\U0001F600", " ", "x y"};
-  static const char* const kKeys[] = {"BSpace", "Left", "Right", "Home",
-                                      "End",    "C-u",  "C-k",   "C-w"};
+  std::string failed;
   for (int seed = first; seed <= last; ++seed) {
-    SCOPED_TRACE("TIJIAO_SEED=" + std::to_string(seed));
-    std::mt19937 random(static_cast<unsigned>(seed));
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    ASSERT_NO_FATAL_FAILURE(Start(2 + pick(119)));
-    std::vector<Piece> answer;
-    size_t cursor = 0;
-    std::string steps = "started " + std::to_string(columns_) + " wide;";
-    SCOPED_TRACE(testing::Message() << "steps: " << steps);
-    for (int step = 0; step < 12; ++step) {
-      const int what = pick(10);
-      if (what < 3) {
-        // A resize, or a burst of them.
-        for (int n = 1 + pick(3); n > 0; --n) {
-          Resize(2 + pick(119));
-          steps += " resize " + std::to_string(columns_) + ";";
-        }
-      } else if (what < 7 && answer.size() < 40) {
-        const std::string text = kTexts[pick(static_cast<int>(std::size(kTexts)))];
-        tmux_->Type(text);
-        steps += " type '" + text + "';";
-        const std::vector<Piece> pieces = Pieces(text);
-        answer.insert(answer.begin() + static_cast<long>(cursor), pieces.begin(), pieces.end());
-        cursor += pieces.size();
-      } else {
-        const std::string key = kKeys[pick(static_cast<int>(std::size(kKeys)))];
-        tmux_->Keys(key);
-        steps += " " + key + ";";
-        if (key == "BSpace" && cursor > 0) {
-          answer.erase(answer.begin() + static_cast<long>(--cursor));
-        } else if (key == "Left" && cursor > 0) {
-          --cursor;
-        } else if (key == "Right" && cursor < answer.size()) {
-          ++cursor;
-        } else if (key == "Home") {
-          cursor = 0;
-        } else if (key == "End") {
-          cursor = answer.size();
-        } else if (key == "C-u") {
-          answer.erase(answer.begin(), answer.begin() + static_cast<long>(cursor));
-          cursor = 0;
-        } else if (key == "C-k") {
-          answer.resize(cursor);
-        } else if (key == "C-w") {
-          size_t from = cursor;
-          while (from > 0 && answer[from - 1].text == " ") {
-            --from;
-          }
-          while (from > 0 && answer[from - 1].text != " ") {
-            --from;
-          }
-          answer.erase(answer.begin() + static_cast<long>(from),
-                       answer.begin() + static_cast<long>(cursor));
-          cursor = from;
-        }
-      }
-      if (pick(3) > 0) {  // now and then the next step comes before this one is drawn
-        ASSERT_TRUE(Settled(answer, cursor)) << steps;
-      }
+    if (const testing::AssertionResult result = RandomRun(seed); !result) {
+      ADD_FAILURE() << "TIJIAO_SEED=" << seed << ": " << result.message();
+      failed += " " + std::to_string(seed);
     }
-    ASSERT_TRUE(Settled(answer, cursor)) << steps;
     tmux_.reset();
   }
+  EXPECT_EQ(failed, "") << "failing seeds";
 }
 
 }  // namespace
