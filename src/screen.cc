@@ -107,7 +107,12 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   held_ = false;
   held_from_ = std::string::npos;
   const size_t last = layout_.columns() - 1;
-  if (rewrapped_pending_ ? column == last : column == rewrapped_.col) {
+  const bool as_rewrapped = rewrapped_pending_ ? column == last : column == rewrapped_.col;
+  const bool as_kept = column == std::min(before_.col, last);
+  if (as_rewrapped != as_kept) {
+    widths_->NoteRewraps(as_rewrapped);  // the column tells: it is so for the rest of the run
+  }
+  if (as_rewrapped && (widths_->rewraps() || !as_kept)) {
     // A terminal that re-wraps its lines: the cursor is on its character, laid out for the new
     // width; the prompt's first rows may have gone into its history, where nothing reaches them.
     cursor_ = rewrapped_;
@@ -115,7 +120,7 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
       out_ += "\r\n";  // off the full last row, where the layout has the cursor
       cursor_ = layout_.end();
     }
-  } else if (column == std::min(before_.col, last)) {
+  } else if (as_kept) {
     // A terminal that keeps its rows as they were (xterm): cut or widened, but where they were.
     cursor_ = {before_.row, column};
   } else {

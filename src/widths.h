@@ -2,6 +2,8 @@
 // its characters' widths; for the kinds of cluster where they differ (East Asian ambiguous
 // characters, emoji sequences, flags, characters newer than many terminals, malformed bytes) it is
 // what this terminal was found to do, once the editor has asked it, and a common default before.
+// With them, the one other habit of the terminal's that the layout depends on: whether it re-wraps
+// its lines when the window is resized.
 #pragma once
 
 #include <array>
@@ -45,6 +47,11 @@ class TerminalWidths {
   void GiveUp() { asking_ = false; }
   bool asking() const { return asking_; }
 
+  /// Whether the terminal re-wraps its lines on a resize: taken to until a resize showed it keeps
+  /// them where they were (xterm), as most terminals do.
+  bool rewraps() const { return rewraps_; }
+  void NoteRewraps(bool rewraps) { rewraps_ = rewraps; }
+
  private:
   // How a kind is laid out: as one wide character, as the sum of its characters (with ambiguous
   // ones `ambiguous_` wide), or in a fixed number of columns.
@@ -60,4 +67,5 @@ class TerminalWidths {
   std::array<Rule, kWidthClasses> rules_;
   int ambiguous_ = 1;
   bool asking_ = true;
+  bool rewraps_ = true;
 };

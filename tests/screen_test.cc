@@ -91,6 +91,24 @@ TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
   }
 }
 
+// Once a resize has shown that the terminal keeps its rows where they were, a later resize whose
+// cursor column would be the same either way is taken the same way.
+TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "abcdefghijklmnop", &changed);  // 18 columns: the cursor at column 18
+  screen.Start(buffer);
+  screen.Resize(buffer, 10);
+  screen.Answer(buffer, 5, 10);  // at the last column, not at 8 of the second row
+  EXPECT_FALSE(widths.rewraps());
+  (void)screen.TakeOutput();  // drawn again: two rows, the cursor at column 8 of the second
+  screen.Resize(buffer, 9);   // re-wrapped, the cursor would be held at the last column, 8, too
+  screen.Answer(buffer, 6, 9);
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
+}
+
 // A terminal that does not answer is taken to have re-wrapped its lines.
 TEST(Screen, AResizeWithoutAnAnswerTakesTheTextAsReWrapped) {
   LineBuffer buffer("> ");
