@@ -94,7 +94,11 @@ void Screen::NoAnswer(const LineBuffer& buffer) {
       out_ += "\r\n";
       cursor_ = layout_.end();
     }
-    MoveTo(layout_.CellOf(buffer.line(), buffer.cursor()));
+    // The keys that came meanwhile, drawn from where they changed the text.
+    const size_t changed = held_ ? held_from_ : std::string::npos;
+    held_ = false;
+    held_from_ = std::string::npos;
+    Refresh(buffer, changed);
     return;
   }
   widths_->GiveUp();
@@ -135,8 +139,9 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   }
   first_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
   pinned_ = cursor_.row >= screen_row;
-  // Knowing where the prompt is, draw it all again: even a re-wrapping terminal does not always
-  // lay text out as the layout does.
+  // Knowing where the prompt is, draw it all again, with the keys that came meanwhile: even a
+  // re-wrapping terminal does not always lay text out as the layout does.
+  layout_.Update(buffer.line(), 0);
   DrawFrom(buffer, 0);
 }
 

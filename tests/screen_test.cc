@@ -109,6 +109,33 @@ TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
   EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
 }
 
+// Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
+// what follows its answer, or its silence.
+TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered);
+    LineBuffer buffer("> ");
+    TerminalWidths widths;
+    Screen screen(20, widths, buffer.answer_start());
+    screen.Start(buffer);
+    screen.Resize(buffer, 10);
+    EXPECT_EQ(screen.TakeOutput(), "> \x1b[6n");
+    size_t changed = std::string::npos;
+    Type(&buffer, "ab", &changed);
+    screen.Refresh(buffer, changed);
+    Key home;
+    home.kind = Key::Kind::kHome;
+    screen.Refresh(buffer, buffer.Apply(home));
+    EXPECT_EQ(screen.TakeOutput(), "");
+    if (answered) {
+      screen.Answer(buffer, 1, 3);
+    } else {
+      screen.NoAnswer(buffer);
+    }
+    EXPECT_EQ(screen.TakeOutput(), "\r\x1b[C\x1b[J\r> ab\r\x1b[2C");
+  }
+}
+
 // A terminal that does not answer is taken to have re-wrapped its lines.
 TEST(Screen, AResizeWithoutAnAnswerTakesTheTextAsReWrapped) {
   LineBuffer buffer("> ");
