@@ -222,6 +222,9 @@ void Screen::List(const LineBuffer& buffer, std::string_view text) {
 }
 
 void Screen::Finish(const LineBuffer& buffer) {
+  if (awaiting_ && asked_place_) {
+    NoAnswer(buffer);  // Enter came before the terminal said where its cursor is after a resize
+  }
   if (awaiting_) {
     // Enter came before the answer: what changed is shown as guessed, and the kind is asked
     // about again when it is next drawn.

@@ -110,10 +110,11 @@ TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
 }
 
 // Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
-// what follows its answer, or its silence.
+// what follows its answer, its silence, or Enter.
 TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
-  for (const bool answered : {true, false}) {
-    SCOPED_TRACE(answered);
+  enum class Then { kAnswer, kSilence, kEnter };
+  for (const Then then : {Then::kAnswer, Then::kSilence, Then::kEnter}) {
+    SCOPED_TRACE(static_cast<int>(then));
     LineBuffer buffer("> ");
     TerminalWidths widths;
     Screen screen(20, widths, buffer.answer_start());
@@ -127,12 +128,21 @@ TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
     home.kind = Key::Kind::kHome;
     screen.Refresh(buffer, buffer.Apply(home));
     EXPECT_EQ(screen.TakeOutput(), "");
-    if (answered) {
-      screen.Answer(buffer, 1, 3);
-    } else {
-      screen.NoAnswer(buffer);
+    const std::string drawn = "\r\x1b[C\x1b[J\r> ab\r\x1b[2C";
+    switch (then) {
+      case Then::kAnswer:
+        screen.Answer(buffer, 1, 3);
+        EXPECT_EQ(screen.TakeOutput(), drawn);
+        break;
+      case Then::kSilence:
+        screen.NoAnswer(buffer);
+        EXPECT_EQ(screen.TakeOutput(), drawn);
+        break;
+      case Then::kEnter:
+        screen.Finish(buffer);
+        EXPECT_EQ(screen.TakeOutput(), drawn + "\r\x1b[4C\r\n");
+        break;
     }
-    EXPECT_EQ(screen.TakeOutput(), "\r\x1b[C\x1b[J\r> ab\r\x1b[2C");
   }
 }
 
