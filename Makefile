@@ -45,11 +45,10 @@ test: build
 	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
 # The unit tests alone: a quick loop while working on a unit.
-# The randomized check of the screen through edits and resizes at tmux, 100 seeds (some 15
-# minutes); TIJIAO_SEED=n runs one. Not part of `make test`: see tests/resize_run_test.cc.
+# The randomized check of the screen through edits and resizes at tmux alone, 100 seeds (some
+# four minutes; `make test` runs it too); TIJIAO_SEED=n runs one.
 resize-check: build
-	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_also_run_disabled_tests \
-		--gtest_filter='ResizeRun.DISABLED_RandomEditsAndResizes'
+	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_filter='Seeds/RandomResizeRun.*'
 
 test-quick:
 	$(call configure,$(BUILD_DIR))
