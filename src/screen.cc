@@ -204,7 +204,8 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
-  awaiting_ = false;  // the row asked on is gone with the rest
+  awaiting_ = false;  // the row asked on is gone with the rest, and a resize's question too
+  asked_place_ = false;
   held_ = false;
   held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
