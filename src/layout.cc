@@ -61,7 +61,7 @@ Cell Layout::CellOf(std::string_view text, size_t offset) const {
   size_t col = 0;
   for (size_t pos = starts_[row]; pos < offset;) {
     const size_t end = ClusterAfter(text, pos);
-    col += Fit(static_cast<size_t>(widths_->Width(text.substr(pos, end - pos))));
+    col += ColumnsOf(text.substr(pos, end - pos));
     pos = end;
   }
   return col >= columns_ ? Cell{row + 1, 0} : Cell{row, col};

@@ -46,13 +46,17 @@ class Layout {
 
   /// The end of the cluster that begins at `pos`, as the layout takes clusters.
   size_t ClusterAfter(std::string_view text, size_t pos) const;
-  /// The columns a cluster `width` wide takes here: one wider than the window cannot be shown, so
-  /// a one-column stand-in is shown for it.
-  size_t Fit(size_t width) const { return width > columns_ ? 1 : width; }
+  /// The columns `cluster` takes here: one wider than the window cannot be shown, so a one-column
+  /// stand-in is shown for it.
+  size_t ColumnsOf(std::string_view cluster) const {
+    return Fit(static_cast<size_t>(widths_->Width(cluster)));
+  }
   /// Whether a cluster wider than the window was ever laid out.
   bool overwide() const { return overwide_; }
 
  private:
+  size_t Fit(size_t width) const { return width > columns_ ? 1 : width; }
+
   size_t columns_;
   const TerminalWidths* widths_;
   size_t floor_;

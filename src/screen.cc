@@ -281,8 +281,7 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     size_t col = 0;
     for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
       const size_t end = layout_.ClusterAfter(line, pos);
-      const size_t width =
-          layout_.Fit(static_cast<size_t>(widths_->Width(line.substr(pos, end - pos))));
+      const size_t width = layout_.ColumnsOf(line.substr(pos, end - pos));
       if (width > 0) {
         from = pos;
         at = {row - 1, col};
@@ -298,6 +297,11 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
 
 void Screen::DrawWindow(const LineBuffer& buffer, size_t row) {
   const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
+  const auto shown = [&] { return cell.row >= first_ && cell.row < first_ + rows_; };
+  if (pinned_ && shown()) {
+    DrawRows(buffer, row, first_ + rows_);
+    return;
+  }
   if (!pinned_) {
     // Taller than the screen for the first time: a screenful written from the prompt's first row
     // makes the terminal scroll away only what is above the prompt, and leaves the prompt's first
@@ -307,15 +311,11 @@ void Screen::DrawWindow(const LineBuffer& buffer, size_t row) {
     DrawRows(buffer, 0, rows_);
     pinned_ = true;
     hidden_ = true;
-  } else if (cell.row >= first_ && cell.row < first_ + rows_) {
-    DrawRows(buffer, row, first_ + rows_);
-    return;
   }
-  if (cell.row < first_ || cell.row >= first_ + rows_) {
+  if (!shown()) {
     // The rows on the screen follow the cursor: it keeps its place on the screen's top or bottom.
     const size_t first = cell.row < first_ ? cell.row : cell.row + 1 - rows_;
-    const size_t screen_row = cursor_.row - first_;
-    cursor_.row = first + screen_row;
+    cursor_.row = first + (cursor_.row - first_);  // the same screen row, counted from `first`
     first_ = first;
     hidden_ = true;
     DrawRows(buffer, first_, first_ + rows_);

@@ -1,9 +1,8 @@
-// A second terminal for the tests, besides tmux: a small emulator on a pseudo-terminal that draws
+// A second terminal for the tests, besides tmux: a model screen on a pseudo-terminal that draws
 // characters with widths of its own choosing (East Asian ambiguous ones wide, emoji sequences as
 // the sum of their parts, as CJK-set terminals and libvterm do) and answers cursor reports the
-// way it draws. Only what the program sends is understood: text, CR, LF, BS, cursor movement,
-// erasing, and the cursor report. Resized, it keeps its rows as xterm does: cut or widened where
-// they are, never re-wrapped.
+// way it draws. Resized, it keeps its rows as xterm does: cut or widened where they are, never
+// re-wrapped.
 #pragma once
 
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "model_screen.h"
 
 class ModelTerminal {
  public:
@@ -33,7 +33,7 @@ class ModelTerminal {
   }
   /// The visible screen, and the cursor's column.
   std::string Screen() const;
-  int cursor_col() const { return col_; }
+  int cursor_col() const { return screen_.col(); }
   /// How many cursor reports the program asked for.
   int reports_asked() const { return asked_; }
   /// Waits for the program's end and returns its wait status.
@@ -42,21 +42,9 @@ class ModelTerminal {
  private:
   // Draws what the program sends within `timeout_ms`; false once it has ended.
   bool Pump(int timeout_ms);
-  void Draw(const std::string& bytes);
-  void Put(const std::string& cluster_piece, char32_t r);
-  void LineFeed();
-  void Csi(const std::string& params, char final);
 
   TerminalSession session_;
-  int columns_;
   int rows_;
-  bool answers_;
-  std::vector<std::vector<std::string>> cells_;  // "" for the right half of a wide character
-  int row_ = 0;
-  int col_ = 0;
-  bool pending_wrap_ = false;
-  int last_row_ = -1;  // the cell the last character went to, for joining marks
-  int last_col_ = -1;
+  ModelScreen screen_;
   int asked_ = 0;
-  std::string unread_;  // the start of an escape sequence or character still arriving
 };

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "chars.h"
+#include "model_screen.h"
+
 namespace {
 
 void Type(LineBuffer* buffer, std::string_view text, size_t* changed) {
@@ -254,105 +257,6 @@ TEST(Screen, AWindowNarrowerThanACharacterShowsAStandInForIt) {
   EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[2A\x1b[C\x1b[J\r> \u4E2Da");
 }
 
-// A small terminal for the screen's output: ASCII and CJK text with wrapping and a held last
-// column, CR, CRLF, cursor movement, erasing, and scrolling into a history. Enough to see what a
-// person would see.
-class TinyTerminal {
- public:
-  TinyTerminal(size_t columns, size_t rows) : columns_(columns), rows_(rows, Row(columns)) {}
-  void Draw(std::string_view out) {
-    for (size_t i = 0; i < out.size();) {
-      if (out[i] == '\x1b') {
-        size_t end = i + 2;
-        while (end < out.size() && (out[end] < 0x40 || out[end] > 0x7e)) {
-          ++end;
-        }
-        Csi(std::atoi(std::string(out.substr(i + 2, end - i - 2)).c_str()), out[end]);
-        i = end + 1;
-      } else if (out[i] == '\r') {
-        col_ = 0;
-        held_ = false;
-        ++i;
-      } else if (out[i] == '\n') {
-        LineFeed();
-        held_ = false;
-        ++i;
-      } else {
-        const size_t n = static_cast<unsigned char>(out[i]) < 0x80 ? 1 : 3;
-        Put(std::string(out.substr(i, n)), n == 1 ? 1 : 2);
-        i += n;
-      }
-    }
-  }
-  // The screen's rows, and the history's, each without its trailing blanks.
-  std::vector<std::string> Screen() const { return Text(rows_); }
-  std::vector<std::string> History() const { return Text(history_); }
-  size_t row() const { return row_; }
-  size_t col() const { return col_; }
-
- private:
-  using Row = std::vector<std::string>;
-  static std::vector<std::string> Text(const std::vector<Row>& rows) {
-    std::vector<std::string> out;
-    for (const Row& r : rows) {
-      std::string line;
-      for (const std::string& cell : r) {
-        line += cell.empty() ? "" : cell;
-      }
-      out.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
-    }
-    return out;
-  }
-  void Put(const std::string& text, size_t width) {
-    if (held_ || col_ + width > columns_) {
-      col_ = 0;
-      LineFeed();
-      held_ = false;
-    }
-    rows_[row_][col_] = text;
-    if (width == 2) {
-      rows_[row_][col_ + 1] = "";
-    }
-    col_ += width;
-    if (col_ == columns_) {
-      col_ = columns_ - 1;
-      held_ = true;
-    }
-  }
-  void LineFeed() {
-    if (row_ + 1 < rows_.size()) {
-      ++row_;
-      return;
-    }
-    history_.push_back(rows_.front());
-    rows_.erase(rows_.begin());
-    rows_.emplace_back(columns_);
-  }
-  void Csi(int n, char final) {
-    const size_t count = static_cast<size_t>(std::max(1, n));
-    held_ = false;
-    if (final == 'A') {
-      row_ -= std::min(row_, count);
-    } else if (final == 'B') {
-      row_ = std::min(rows_.size() - 1, row_ + count);
-    } else if (final == 'C') {
-      col_ = std::min(columns_ - 1, col_ + count);
-    } else if (final == 'K' || final == 'J') {
-      for (size_t r = row_; r < (final == 'K' ? row_ + 1 : rows_.size()); ++r) {
-        for (size_t c = r == row_ ? col_ : 0; c < columns_; ++c) {
-          rows_[r][c] = " ";
-        }
-      }
-    }
-  }
-  size_t columns_;
-  std::vector<Row> rows_;
-  std::vector<Row> history_;
-  size_t row_ = 0;
-  size_t col_ = 0;
-  bool held_ = false;
-};
-
 // An answer taller than the screen, edited at random: the screen always shows a run of the
 // answer's rows with the cursor on its character, the rows above the question stay, nothing of
 // the answer scrolls into the history while it is edited, and after Enter the history and the
@@ -363,7 +267,7 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
   for (unsigned seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    TinyTerminal terminal(kColumns, kRows);
+    ModelScreen terminal(static_cast<int>(kColumns), static_cast<int>(kRows), DisplayWidth);
     terminal.Draw("above\r\n");
     LineBuffer buffer("> ");
     TerminalWidths widths;
@@ -395,11 +299,11 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
       }
       rows.emplace_back();  // the row of its own after a full last row
       const Cell cursor = layout.CellOf(buffer.line(), buffer.cursor());
-      ASSERT_EQ(terminal.col(), cursor.col) << step;
+      ASSERT_EQ(static_cast<size_t>(terminal.col()), cursor.col) << step;
       // The screen's row of the layout's first one: below the screen's top while the question
       // fits, above it (negative) when it does not.
       const long first = static_cast<long>(terminal.row()) - static_cast<long>(cursor.row);
-      const std::vector<std::string> shown = terminal.Screen();
+      const std::vector<std::string> shown = terminal.Rows();
       for (long r = std::max(0L, first); r < static_cast<long>(kRows); ++r) {
         const auto at = static_cast<size_t>(r - first);
         ASSERT_EQ(shown[static_cast<size_t>(r)], at < rows.size() ? rows[at] : "")
@@ -415,7 +319,7 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
     screen.Finish(buffer);
     terminal.Draw(screen.TakeOutput());
     std::string all;
-    for (const auto& lines : {terminal.History(), terminal.Screen()}) {
+    for (const auto& lines : {terminal.History(), terminal.Rows()}) {
       for (const std::string& line : lines) {
         all += line;
       }
