@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+# Both cores of the supported machine, or as many as this one has.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What `make install` puts under PREFIX; `make uninstall` removes exactly these.
 INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
@@ -37,23 +39,28 @@ run:
 	@cd "$(DEMO_DIR)" && { "$(abspath $(BUILD_DIR))/git-tijiao" || true; } && \
 		if git rev-parse -q --verify HEAD >/dev/null; then echo; git --no-pager log -1 --stat; fi
 
-# A test that skips says why, after ctest's summary.
-SKIP_REASONS = awk '/: Skipped$$/ { getline why } /^\[  SKIPPED \] .* ms\)$$/ { print "skipped " $$4 ": " why }'
+# A test that skips, or skips a part, says why, after ctest's summary.
+SKIP_REASONS = awk '/: Skipped$$/ { getline why } /^\[  SKIPPED \] .* ms\)$$/ { print "skipped " $$4 ": " why } \
+	/^skipped [^:]+: / { print }'
+# What a killed test left behind in a build tree's test directory goes before the next run.
+SWEEP = rm -rf $(1)/test-tmp && mkdir -p $(1)/test-tmp
 
+# Every tier at once on both cores, the longest tests first.
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+	@$(call SWEEP,$(BUILD_DIR))
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
-# The unit tests alone: a quick loop while working on a unit.
 # The randomized check of the screen through edits and resizes at tmux alone, 100 seeds (some
 # four minutes; `make test` runs it too); TIJIAO_SEED=n runs one.
 resize-check: build
 	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_filter='Seeds/RandomResizeRun.*'
 
+# The unit tests alone, built and run: the quick loop while working on a unit.
 test-quick:
 	$(call configure,$(BUILD_DIR))
 	@cmake --build $(BUILD_DIR) --target tijiao_unit_tests
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j2 -L unit
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS) -L unit
 
 # The format (clang-format) and the short list of checks that catch real faults (clang-tidy) over
 # the program, its tests, fuzzers and benchmark; any finding fails it.
@@ -62,8 +69,8 @@ LINT_SOURCES = $(wildcard src/*.cc src/*.h tests/*.cc tests/*.h fuzz/*.cc fuzz/*
 lint:
 	$(call configure,$(BUILD_DIR))
 	@clang-format --dry-run --Werror $(LINT_SOURCES)
-	@clang-tidy -p $(BUILD_DIR) --quiet --warnings-as-errors='*' $(wildcard src/*.cc tests/*.cc) \
-		2>/dev/null
+	@printf '%s\n' $(wildcard src/*.cc tests/*.cc) | xargs -P $(JOBS) -n 4 \
+		clang-tidy -p $(BUILD_DIR) --quiet --warnings-as-errors='*' 2>/dev/null
 
 # Builds only what it installs. DESTDIR, when set, is honoured by cmake --install from the
 # environment. The directories it had to make are noted, so that uninstall takes them away again.
@@ -99,14 +106,16 @@ clean:
 	rm -rf $(BUILD_DIR)
 
 # Every test against a build with AddressSanitizer and UndefinedBehaviorSanitizer; any report
-# makes the program under test exit with a status no test expects.
+# makes the program under test exit with a status no test expects. The checks that build a
+# program of their own (label slow) check nothing sanitized, and are left to `make test`.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
 
 sanitize:
 	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_SANITIZE=ON)
 	@cmake --build build-sanitize
-	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j2
+	@$(call SWEEP,build-sanitize)
+	@$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j$(JOBS) -LE slow
 	@$(SKIP_REASONS) build-sanitize/Testing/Temporary/LastTest.log
 
 # Every run of the program, through pipes, git and a real terminal, under valgrind memcheck: any
@@ -119,7 +128,8 @@ MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full
 memcheck:
 	$(call configure,build-memcheck,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF)
 	@cmake --build build-memcheck
-	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j2 \
+	@$(call SWEEP,build-memcheck)
+	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j$(JOBS) \
 		-L 'git|terminal'
 	@$(SKIP_REASONS) build-memcheck/Testing/Temporary/LastTest.log
 

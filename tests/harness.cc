@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -37,11 +38,22 @@ struct GitEnvironment {
 
 }  // namespace
 
+// Where the tests' directories go: under the build tree when ctest says so (TIJIAO_TEST_ROOT), so
+// that one a killed test left behind is swept away by the next run; /tmp otherwise. A root whose
+// path would leave no room for a tmux socket's name in it is passed over.
+std::string TempRoot() {
+  const char* root = getenv("TIJIAO_TEST_ROOT");
+  if (root == nullptr || *root == '\0' || strlen(root) > 60 || access(root, W_OK) != 0) {
+    return "/tmp/tijiao-test-";
+  }
+  return std::string(root) + "/tijiao-test-";
+}
+
 TempDir::TempDir() {
-  char templ[] = "/tmp/tijiao-test-XXXXXX";
-  const char* made = mkdtemp(templ);
+  std::string templ = TempRoot() + "XXXXXX";
+  const char* made = mkdtemp(templ.data());
   if (made == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed";
+    ADD_FAILURE() << "mkdtemp failed: " << templ;
     path_ = "/nonexistent";
     return;
   }
@@ -49,7 +61,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  if (path_.rfind("/tmp/tijiao-test-", 0) == 0) {
+  if (path_.rfind(TempRoot(), 0) == 0) {
     std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
     if (system(command.c_str()) != 0) {
       fprintf(stderr, "could not remove %s\n", path_.c_str());
@@ -368,11 +380,15 @@ std::string Quoted(const std::string& s) {
 
 bool Eventually(const std::function<bool()>& done, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Soon at first, since most states come at once; then more rarely, as a look at a terminal
+  // costs a tmux run or two.
+  int pause_ms = 10;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) {
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    pause_ms = std::min(100, pause_ms * 3 / 2);
   }
   return true;
 }

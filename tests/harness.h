@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-/// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+/// A fresh directory, removed with everything in it at the end of the scope: under
+/// $TIJIAO_TEST_ROOT (the build tree's, set by ctest) when it is set, under /tmp otherwise.
 class TempDir {
  public:
   TempDir();
@@ -144,7 +145,7 @@ std::string AnsweredDialogue();
 /// `s` quoted for /bin/sh.
 std::string Quoted(const std::string& s);
 
-/// True once `done` holds, looked at every 20 ms for up to `seconds`: how a test waits for a state
+/// True once `done` holds, looked at from every 10 ms to every 100 ms for up to `seconds`: how a test waits for a state
 /// (a file, a process's end) on a loaded machine, instead of sleeping a fixed time.
 bool Eventually(const std::function<bool()>& done, int seconds = 30);
 

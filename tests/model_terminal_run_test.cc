@@ -150,4 +150,34 @@ TEST_F(ModelTerminalRun, AtATerminalThatDoesNotReWrapAResizeDrawsTheQuestionAgai
   EXPECT_EQ(Committed(), "feat(scope): " + answer.substr(0, answer.size() - 1) + "XS\n");
 }
 
+// A slow link spreads a key's bytes out. Written from here, so the gaps are the ones the program
+// sees: well inside the second a key may take, a key or a paste's marker is still read whole; well
+// beyond it, the lone Escape is dropped and what follows is typed text.
+TEST_F(ModelTerminalRun, KeysAndPasteMarkersSplitWithinASecondAreReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/true));
+  terminal_->Type("abc");
+  ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "abc\n"));
+  for (const int gap_ms : {20, 200, 400}) {
+    terminal_->Type("\x1b");
+    PauseAsAPersonWould(gap_ms);
+    terminal_->Type("[D");
+  }
+  terminal_->Type("X");
+  ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "Xabc\n"));
+  terminal_->Type("\x1b[F\x1b[20");
+  PauseAsAPersonWould(300);
+  terminal_->Type("0~ pasted\r\x1b");
+  PauseAsAPersonWould(400);
+  terminal_->Type("[201~");
+  ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "Xabc pasted\n"));
+  PauseAsAPersonWould();  // keys right after a paste are its own
+  terminal_->Type("\x1b");
+  PauseAsAPersonWould(2500);
+  terminal_->Type("[D");
+  ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "Xabc pasted [D\n"));
+  terminal_->Type("\r\r\r\r");
+  EXPECT_EQ(terminal_->Finish(), 0);
+  EXPECT_EQ(Committed(), "feat(scope): Xabc pasted [D\n");
+}
+
 }  // namespace

@@ -100,9 +100,19 @@ class ResizeRun : public testing::Test {
       Resize(columns);
     }
   }
-  void Resize(int columns) {
-    columns_ = columns;
-    tmux_->Run("resize-window -t main -x " + std::to_string(columns));
+  void Resize(int columns) { ResizeBurst({columns}); }
+  // The window takes each width in turn, in one tmux command, so the program sees one burst
+  // however slowly tmux starts on a loaded machine; returns once tmux has taken the last.
+  void ResizeBurst(const std::vector<int>& widths) {
+    std::string command;
+    for (const int columns : widths) {
+      command += (command.empty() ? "" : " \\; ") + std::string("resize-window -t main -x ") +
+                 std::to_string(columns);
+    }
+    tmux_->Run(command);
+    columns_ = widths.back();
+    const std::string want = std::to_string(columns_) + "\n";
+    ASSERT_TRUE(Eventually([&] { return tmux_->Run("display -p -t main '#{window_width}'") == want; }));
   }
   // Waits until the screen is as the model says; says how it differs when it never is.
   testing::AssertionResult Settled(const std::vector<Piece>& answer, size_t cursor) const {
@@ -139,7 +149,11 @@ class ResizeRun : public testing::Test {
               joined.erase(joined.begin(), question);
               joined.insert(joined.begin(), shown_list);
               if (joined != want) {
-                why = "lines:\n" + tmux_->Run("capture-pane -p -J -S - -t main");
+                why = "lines:\n" + tmux_->Run("capture-pane -p -J -S - -t main") +
+                      "\nwanted, the type list's blanks left out:\n";
+                for (const std::string& line : want) {
+                  why += line + "\n";
+                }
                 return false;
               }
               std::istringstream at(
@@ -163,7 +177,11 @@ class ResizeRun : public testing::Test {
                 const std::string& shown = screen[static_cast<size_t>(on_screen)];
                 if (shown != rows[static_cast<size_t>(r)]) {
                   why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"" +
-                        rows[static_cast<size_t>(r)] + "\"\n" + tmux_->Screen();
+                        rows[static_cast<size_t>(r)] + "\"\n" + tmux_->Screen() +
+                        "\nwanted from the prompt's first row:\n";
+                  for (const std::string& wanted : rows) {
+                    why += wanted + "\n";
+                  }
                   return false;
                 }
               }
@@ -193,10 +211,12 @@ class ResizeRun : public testing::Test {
       const int what = pick(10);
       if (what < 3) {
         // A resize, or a burst of them.
+        std::vector<int> widths;
         for (int n = 1 + pick(3); n > 0; --n) {
-          Resize(2 + pick(119));
-          steps += " resize " + std::to_string(columns_) + ";";
+          widths.push_back(2 + pick(119));
+          steps += " resize " + std::to_string(widths.back()) + ";";
         }
+        ResizeBurst(widths);
       } else if (what < 7 && answer.size() < 40) {
         const std::string text = kTexts[pick(static_cast<int>(std::size(kTexts)))];
         tmux_->Type(text);

@@ -280,31 +280,6 @@ TEST_F(GitTijiao, AClosedTerminalCommitsNothingAndLeavesNoFile) {
   }
 }
 
-// A slow link spreads a key's bytes out; a key, or a paste's marker, is still read whole.
-TEST_F(GitTijiao, KeysAndPasteMarkersSplitUpToASecondApartAreReadWhole) {
-  StartDialogue();
-  tmux_->Keys("1 Enter");
-  tmux_->Type("abc");
-  for (int gap : {50, 400, 900}) {
-    SCOPED_TRACE(gap);
-    tmux_->Send("\x1b");
-    PauseAsAPersonWould(gap);
-    tmux_->Send("[D");
-  }
-  tmux_->Type("X");
-  ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + "Xabc"));
-  tmux_->Keys("End");
-  tmux_->Send("\x1b[20");
-  PauseAsAPersonWould(600);
-  tmux_->Send("0~ pasted\r");
-  tmux_->Send("\x1b");
-  PauseAsAPersonWould(900);
-  tmux_->Send("[201~");
-  ASSERT_TRUE(tmux_->WaitForRow(kScopePrompt + "Xabc pasted"));
-  PauseAsAPersonWould();
-  FinishAndExpect("feat(Xabc pasted): subject");
-}
-
 TEST_F(GitTijiao, APasteWithoutItsEndIsOverOnceTheTerminalFallsQuiet) {
   StartDialogue();
   tmux_->Keys("1 Enter");

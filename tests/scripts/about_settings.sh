@@ -1,11 +1,12 @@
 #!/bin/sh
 # Configures and builds the program with about-block values chosen at configure time, including
-# characters that need escaping, and checks the exact bytes that -author prints.
+# characters that need escaping, and checks the exact bytes that -author prints. The tree is the
+# build tree's own, kept between runs, and built unoptimized: only the printed bytes matter here.
 set -eu
 source_dir=$1
-work=$(mktemp -d /tmp/tijiao-about-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DTIJIAO_TESTS=OFF \
+work=$2/test-about
+cmake -S "$source_dir" -B "$work/build" -G Ninja -DTIJIAO_TESTS=OFF -DTIJIAO_STATIC=OFF \
+  -DCMAKE_BUILD_TYPE=None \
   -DTIJIAO_ABOUT_SITE='https://example.net/a?b="c"' \
   -DTIJIAO_ABOUT_MESSAGING='12345' \
   -DTIJIAO_ABOUT_MAIL='dev\team@example.net' \

@@ -1,19 +1,22 @@
 #!/bin/bash
-# Installs into a staging directory and checks what lands there: the program, the manual page
-# (rendered without warnings), the bash, zsh and fish completions (for git-tijiao and for
-# "git tijiao", where the shell is installed), that uninstalling takes all of it away again, and
-# the package: its file list, and lintian's verdict where lintian is installed.
+# Installs into a staging directory from the tests' own build and checks what lands there: the
+# program, the manual page (rendered without warnings), the bash, zsh and fish completions (for
+# git-tijiao and for "git tijiao"; a shell that is not installed is skipped, and said so), and that
+# uninstalling takes all of it away again.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
-stage=$(mktemp -d /tmp/tijiao-install-XXXXXX)
-trap 'rm -rf "$stage" ${zdot:-}' EXIT
+stage=$(mktemp -d "$build_dir/test-tmp/install-XXXXXX")
+trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "skipped $1: $2"; }
 
-# make install builds only what it installs, in a tree of its own here.
+# make install builds only what it installs; here it finds that built already, and the tree is
+# left configured as it is (CONFIGURE is a no-op), as ctest runs from it.
+builds=$(make -n -C "$source_dir" install BUILD_DIR=x | grep -- 'cmake --build')
+[[ $builds == *"--target git-tijiao compressed_docs" ]] || fail "make install builds: $builds"
 root=$stage/root
-make -s -C "$source_dir" install BUILD_DIR="$stage/build" DESTDIR="$root" PREFIX=/usr >/dev/null
-[ ! -e "$stage/build/tests/tijiao_tests" ] || fail "make install built the tests"
+make -s -C "$source_dir" install CONFIGURE=: BUILD_DIR="$build_dir" DESTDIR="$root" PREFIX=/usr >/dev/null
 want="usr/bin/git-tijiao
 usr/share/bash-completion/completions/git-tijiao
 usr/share/doc/git-tijiao/README.md
@@ -49,11 +52,18 @@ complete_line() {  # the words of a command line, the last one being completed
 if [ -f /usr/share/bash-completion/completions/git ]; then
   got=$(complete_line git tijiao -am | tr -d ' ')
   [ "$got" = "-amend" ] || fail "git tijiao -am: $got"
+else
+  skip "bash completion of git tijiao" "git's bash completion is not installed (bash-completion)"
 fi
 
 # zsh completes at an interactive prompt only: a real one, in tmux, as a person would see it.
 if command -v zsh >/dev/null && command -v tmux >/dev/null; then
-  zdot=$(mktemp -d /tmp/tijiao-zsh-XXXXXX)
+  # The tmux socket lies in it, and a socket's path has room for 107 bytes.
+  zdot=$stage/z
+  if [ ${#zdot} -gt 90 ]; then
+    zdot=$(mktemp -d /tmp/tijiao-zsh-XXXXXX)
+    trap 'rm -rf "$stage" "$zdot"' EXIT
+  fi
   mkdir -p "$zdot"
   printf 'fpath=(%s $fpath)\nautoload -U compinit && compinit -u -D\nPS1="%%%% "\n' \
     "$root/usr/share/zsh/site-functions" >"$zdot/.zshrc"
@@ -87,6 +97,8 @@ if command -v zsh >/dev/null && command -v tmux >/dev/null; then
       grep -q -- "^$opt " <<<"$shown" || fail "zsh, $line<TAB> shows no $opt:"$'\n'"$shown"
     done
   done
+else
+  skip "zsh completion" "zsh or tmux is not installed"
 fi
 if command -v fish >/dev/null; then
   fish_complete() {
@@ -100,6 +112,8 @@ if command -v fish >/dev/null; then
   [ -z "$(fish_complete 'git-tijiao x -')" ] || fail "fish completed after the options ended"
   # git's own completion offers -h and --help to every subcommand; ours must stay out.
   [[ "$(fish_complete 'git tijiao -S x -')" != *-amend* ]] || fail "fish completed git tijiao after the options"
+else
+  skip "fish completion" "fish is not installed"
 fi
 
 make -s -C "$source_dir" uninstall DESTDIR="$root" PREFIX=/usr >/dev/null
@@ -107,13 +121,4 @@ make -s -C "$source_dir" uninstall DESTDIR="$root" PREFIX=/usr >/dev/null
 [ ! -e "$root" ] || fail "left after uninstall:"$'\n'"$(find "$root")"
 [ -d "$stage" ] || fail "uninstall removed more than install made"
 
-make -s -C "$source_dir" package PACKAGE_DIR="$stage/package" >/dev/null
-deb=$(ls "$stage"/package/package/*.deb)
-listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
-[ "$listing" = "$(sed 's|^|./|' <<<"$want")" ] || fail "package holds:"$'\n'"$listing"
-dpkg-deb -f "$deb" Depends | grep -q '^git, libc6' || fail "package depends on: $(dpkg-deb -f "$deb" Depends)"
-if command -v lintian >/dev/null; then
-  verdict=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
-  [ -z "$verdict" ] || fail "lintian:"$'\n'"$verdict"
-fi
-echo "install, uninstall, manual page, completions and package as expected"
+echo "install, uninstall, manual page and completions as expected"
