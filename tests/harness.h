@@ -145,8 +145,9 @@ std::string AnsweredDialogue();
 /// `s` quoted for /bin/sh.
 std::string Quoted(const std::string& s);
 
-/// True once `done` holds, looked at from every 10 ms to every 100 ms for up to `seconds`: how a test waits for a state
-/// (a file, a process's end) on a loaded machine, instead of sleeping a fixed time.
+/// True once `done` holds, looked at from every 10 ms to every 100 ms for up to `seconds`: how a
+/// test waits for a state (a file, a process's end) on a loaded machine, instead of sleeping a
+/// fixed time.
 bool Eventually(const std::function<bool()>& done, int seconds = 30);
 
 /// A tmux server of its own, with one window running `command` that has shown `ready`: a real

@@ -112,7 +112,8 @@ class ResizeRun : public testing::Test {
     tmux_->Run(command);
     columns_ = widths.back();
     const std::string want = std::to_string(columns_) + "\n";
-    ASSERT_TRUE(Eventually([&] { return tmux_->Run("display -p -t main '#{window_width}'") == want; }));
+    ASSERT_TRUE(
+        Eventually([&] { return tmux_->Run("display -p -t main '#{window_width}'") == want; }));
   }
   // Waits until the screen is as the model says; says how it differs when it never is.
   testing::AssertionResult Settled(const std::vector<Piece>& answer, size_t cursor) const {
