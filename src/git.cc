@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "process.h"
 #include "signals.h"
@@ -128,6 +130,54 @@ std::vector<std::string> GitEnvironment(const std::vector<std::string>& env, con
   return out;
 }
 
+std::vector<std::string> HeadCommitArguments() {
+  return {"--no-pager", "log", "-1", "--no-show-signature", "--encoding=UTF-8",
+          "--format=%ct%x00%h%x00%B"};
+}
+
+bool ParseHeadCommit(std::string_view output, HeadCommit* head) {
+  const size_t first = output.find('\0');
+  const size_t second = first == std::string_view::npos ? first : output.find('\0', first + 1);
+  if (second == std::string_view::npos || first == 0 || second == first + 1) {
+    return false;
+  }
+  const std::string time(output.substr(0, first));
+  char* end = nullptr;
+  head->time = std::strtoll(time.c_str(), &end, 10);
+  if (*end != '\0') {
+    return false;
+  }
+  head->short_id = std::string(output.substr(first + 1, second - first - 1));
+  head->message = std::string(output.substr(second + 1));
+  return true;
+}
+
+namespace {
+
+// The lines of `text` that a clean-up keeps, each without its trailing white space.
+std::vector<std::string_view> KeptLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                             line.back() == '\v' || line.back() == '\f')) {
+      line.remove_suffix(1);
+    }
+    if (!line.empty() && line.front() != '#') {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool SameMessage(std::string_view committed, std::string_view written) {
+  return KeptLines(committed) == KeptLines(written);
+}
+
 std::string MessageDirectory(const char* tmpdir) {
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 }
@@ -154,6 +204,36 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
   return false;
 }
 
+namespace {
+
+// Whether HEAD is the commit this run asked for, made since `since` (a fixed GIT_COMMITTER_DATE
+// makes the time say nothing), asked of `git` once; its "[id] header" then. False too where git
+// cannot tell.
+bool CommitLanded(const std::string& git, const std::vector<std::string>& env,
+                  const std::string& message, time_t since, SignalScope& signals,
+                  std::string* landed) {
+  std::vector<std::string> argv = {"git"};
+  for (std::string& arg : HeadCommitArguments()) {
+    argv.push_back(std::move(arg));
+  }
+  CapturedRun run;
+  Error ignored;
+  HeadCommit head;
+  if (!RunCaptured(git, argv, env, nullptr, signals, &run, &ignored, /*after_ending=*/true) ||
+      !run.succeeded() || !ParseHeadCommit(run.output, &head)) {
+    return false;
+  }
+  const char* fixed_date = getenv("GIT_COMMITTER_DATE");
+  const bool recent = (fixed_date != nullptr && *fixed_date != '\0') || head.time >= since;
+  if (!recent || !SameMessage(head.message, message)) {
+    return false;
+  }
+  *landed = "[" + head.short_id + "] " + message.substr(0, message.find('\n'));
+  return true;
+}
+
+}  // namespace
+
 bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   // Ending signals are caught from before the file exists until it is gone (the scope is made
   // first, so it ends last): whenever one comes, the file is removed before the program ends by
@@ -177,28 +257,61 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   const char* path_list = getenv("PATH");
   std::string git;
   CapturedRun run;
-  // At a terminal, a hook's progress or question shows while git runs.
+  // At a terminal, a hook's progress or question shows while git runs; the last of it is kept to
+  // look for git's summary in.
   const bool live = isatty(1) == 1;
   StreamTrimmer trimmer;
-  const OutputSink show = [&trimmer](std::string_view chunk) { WriteOut(trimmer.Feed(chunk)); };
+  std::string shown_tail;
+  const OutputSink show = [&trimmer, &shown_tail](std::string_view chunk) {
+    WriteOut(trimmer.Feed(chunk));
+    shown_tail.append(chunk);
+    constexpr size_t kTail = 4096;
+    if (shown_tail.size() > kTail) {
+      shown_tail.erase(0, shown_tail.size() - kTail);
+    }
+  };
+  const std::vector<std::string> env =
+      GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr);
+  const time_t started = time(nullptr);
   if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, err) ||
-      !RunCaptured(git, argv, GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr),
-                   live ? &show : nullptr, signals, &run, err) ||
+      !RunCaptured(git, argv, env, live ? &show : nullptr, signals, &run, err) ||
       run.end == CapturedRun::End::kNotStarted) {
     return interrupted();
   }
-  // A git that ran to its end and said no has told the user why; only other ends are errors.
-  if (run.end == CapturedRun::End::kSignaled) {
+  // git ended by a signal, or without committing while the program is being ended by one: it may
+  // have committed before its end all the same (a post-commit hook was running), and a status
+  // saying otherwise would have the user commit twice. HEAD tells.
+  std::string landed;
+  const bool doubtful =
+      run.end == CapturedRun::End::kSignaled || (!run.succeeded() && signals.first_ending() != 0);
+  const bool committed =
+      run.succeeded() ||
+      (doubtful && CommitLanded(git, env, message.Joined(), started, signals, &landed));
+  if (!committed && run.end == CapturedRun::End::kSignaled) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own
     }
     *err = Error{EndText(run)};
     return interrupted();
   }
-  WriteOut(live ? trimmer.Finish() : TrimSpace(run.output));
-  WriteOut("\n");
-  if (!run.succeeded()) {
-    return interrupted();
+  // A git that ran to its end and said no has told the user why; only other ends are errors.
+  const std::string output = live ? trimmer.Finish() : std::string(TrimSpace(run.output));
+  if (landed.empty()) {
+    WriteOut(output);
+    WriteOut("\n");
+    if (!committed) {
+      return interrupted();
+    }
+  } else {
+    // git's words as far as they came, then the commit, where git ended before its summary.
+    if (!output.empty() || (live && trimmer.shown())) {
+      WriteOut(output);
+      WriteOut("\n");
+    }
+    const std::string summary_end = landed.substr(landed.find(']'));
+    if ((live ? shown_tail : run.output).find(summary_end) == std::string::npos) {
+      WriteOut(landed + "\n");
+    }
   }
   // Committed: whatever signal came meanwhile, the run ends by saying so.
   signals.IgnoreEndingSignalsAfter();

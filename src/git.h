@@ -17,8 +17,29 @@
 /// When git did not commit, `*err` says why, unless git's own output has (then it is left empty):
 /// the file cannot be made, git cannot be found or started, or a signal ends it (git's output not
 /// printed, or, at a terminal, what was shown ended by a line feed). An ending signal that came
-/// meanwhile, passed on to git, is in err->signal: the program should end by it.
+/// meanwhile, passed on to git, is in err->signal: the program should end by it. Where git ended
+/// by a signal, or without committing while an ending signal came, HEAD is asked (one more git
+/// run) whether the commit landed before git's end all the same: then git's output is printed, and
+/// the new commit's "[id] header" where git's own summary is not in it, and the result is true.
 [[nodiscard]] bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err);
+
+/// The arguments after git's name that ask HEAD for its committer time, short id and message, as
+/// ParseHeadCommit reads them; no pager, no signature check, UTF-8.
+std::vector<std::string> HeadCommitArguments();
+
+/// HEAD, as that run tells it.
+struct HeadCommit {
+  long long time = 0;  // committer time, seconds since the epoch
+  std::string short_id;
+  std::string message;
+};
+/// Reads the output of the HeadCommitArguments run; false when it is not of that form.
+[[nodiscard]] bool ParseHeadCommit(std::string_view output, HeadCommit* head);
+
+/// True when `committed` is the message `written` as git's clean-up of a message may have left it:
+/// the same lines, each without its trailing white space, leaving out blank lines and those that
+/// begin with "#".
+bool SameMessage(std::string_view committed, std::string_view written);
 
 /// A random number from the kernel's source.
 uint32_t RandomNumber();

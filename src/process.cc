@@ -158,7 +158,7 @@ class SpawnSetup {
 
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const OutputSink* sink, SignalScope& signals,
-                 CapturedRun* result, Error* err) {
+                 CapturedRun* result, Error* err, bool after_ending) {
   *result = CapturedRun{};
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -176,7 +176,7 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   std::vector<char*> c_env = CStrings(env);
   // An interrupt that came before git starts keeps it from starting at all.
   signals.LetIn();
-  if (signals.first_ending() != 0) {
+  if (!after_ending && signals.first_ending() != 0) {
     return true;
   }
   pid_t pid = 0;
@@ -213,7 +213,7 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
     }
     // After a caught signal, the child's own end is what counts: a process it started may hold
     // the pipe open long after.
-    if (ended && (!pipe_open || signals.first_ending() != 0)) {
+    if (ended && (!pipe_open || (!after_ending && signals.first_ending() != 0))) {
       break;
     }
     // The signals are let through only while waiting here, so the child's end (SIGCHLD) or an

@@ -44,10 +44,14 @@ using OutputSink = std::function<void(std::string_view)>;
 /// with the program's own end: a process it left holding the pipe is not waited for. Fails, with
 /// nothing started, with "fork/exec PROGRAM: reason" when the system refuses to start it.
 /// `signals` must catch the ending signals and SIGCHLD; an ending signal caught before the program
-/// starts keeps it from starting, and the run ends at once with an empty result.
+/// starts keeps it from starting, and the run ends at once with an empty result. With
+/// `after_ending`, the run is one that an ending signal has already asked for (finding out what
+/// the interrupted run did): it starts all the same and its output is read to the end; a further
+/// ending signal is passed on to it.
 [[nodiscard]] bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env, const OutputSink* sink,
-                               SignalScope& signals, CapturedRun* result, Error* err);
+                               SignalScope& signals, CapturedRun* result, Error* err,
+                               bool after_ending = false);
 
 /// How a run ended, in words: "exit status N", or "signal: NAME" with " (core dumped)" when a core
 /// image was written. Empty for an exit with status 0, and for a run that never started.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "harness.h"
@@ -144,6 +145,35 @@ TEST_F(SlowHook, AReaderThatGoesAwayWhileGitRunsLeavesTheCommitAndStatusZero) {
   EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
 }
 
+// git has committed and runs its post-commit hook when the signal comes, and is ended by it: the
+// commit is there, so the output says so and the status is 0, whichever signal it was.
+TEST_F(SlowHook, ASignalAfterGitCommittedEndsTheRunWithTheCommitToldAndStatusZero) {
+  repo_.Git("mv .git/hooks/pre-commit .git/hooks/post-commit");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string before = repo_.Git("git rev-parse -q --verify HEAD || true");
+    Background run(Call());
+    ASSERT_TRUE(WaitForFile(mark_));
+    kill(run.pid, sig);
+    const int status = run.Wait();
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(run.output, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << shown;
+    const std::string id = repo_.Git("git log -1 --format=%h");
+    EXPECT_NE(repo_.Git("git rev-parse HEAD"), before);
+    EXPECT_EQ(repo_.Git("git log -1 --format=%s"), "feat(core): slow hook\n");
+    EXPECT_TRUE(shown.ends_with("[" + id.substr(0, id.size() - 1) + "] feat(core): slow hook\n"))
+        << shown;
+    EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+    OutwaitTheHook();
+    unlink(mark_.c_str());
+    repo_.Git("echo more >> a && git add a");
+  }
+}
+
 // Whatever the program inherited, git starts with every signal at its default action and none
 // blocked, the C library's internal signals (32 and 33) included.
 // From the last answer to git's start (the message laid out, the file made and written, git
@@ -207,6 +237,57 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     }
   }
 }
+
+// Real git with a pre-commit and a post-commit hook, and a signal at a random moment of the whole
+// run: whether the run ends by the signal or with status 0, its status agrees with whether the
+// commit landed, and no file is left. Four parts of 50 runs, each reproducible from its number.
+class SignalsWithRealGit : public testing::TestWithParam<int> {};
+
+TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
+  SKIP_UNDER_WRAPPER("two hundred runs take long there");
+  Repo repo;
+  TempDir tmp;
+  repo.Git(
+      "mkdir -p .git/hooks && printf '#!/bin/sh\nsleep 0.05\n' > .git/hooks/pre-commit && "
+      "cp .git/hooks/pre-commit .git/hooks/post-commit && chmod +x .git/hooks/*-commit");
+  auto call = [&](int run) {
+    Invocation invocation;
+    invocation.input = "1\ncore\nrun " + std::to_string(run) + "\n\n\n\n";
+    invocation.cwd = repo.path();
+    invocation.env = {{"TMPDIR", tmp.path()}};
+    return invocation;
+  };
+  // How long a whole run takes, so the signals fall across all of it.
+  const auto started = Clock::now();
+  ASSERT_EQ(RunProgram(call(-1)).exit_code, 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  std::mt19937 random(static_cast<unsigned>(GetParam()));
+  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  int disagreeing = 0;
+  for (int run = GetParam() * 50; run < GetParam() * 50 + 50; ++run) {
+    const int sig = kSignals[random() % 3];
+    SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
+    repo.Git("echo " + std::to_string(run) + " >> hello.txt && git add hello.txt");
+    Background program(call(run));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % static_cast<unsigned>(span.count() + 1)));
+    kill(program.pid, sig);
+    const int status = program.Wait();
+    const bool landed =
+        repo.Git("git log -1 --format=%s") == "feat(core): run " + std::to_string(run) + "\n";
+    const bool said_committed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool said_none = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+    EXPECT_TRUE(said_committed || said_none) << status;
+    if (said_committed != landed) {
+      ++disagreeing;
+    }
+    EXPECT_EQ(said_committed, landed) << status;
+    EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(disagreeing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SignalsWithRealGit, testing::Range(0, 4));
 
 TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
   // Read with builtins alone: the shell blocks every signal around a fork of its own, so a

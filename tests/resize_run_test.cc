@@ -139,8 +139,20 @@ class ResizeRun : public testing::Test {
     std::string why;
     if (Eventually(
             [&] {
-              std::vector<std::string> joined =
-                  Lines(tmux_->Run("capture-pane -p -J -S - -t main"));
+              // One look: the lines with the history, where the cursor is, the screen.
+              const std::string look = tmux_->Run(
+                  "capture-pane -p -J -S - -t main \\; display -p -t main "
+                  "'\x1f#{cursor_x} #{cursor_y} #{pane_width}' \\; capture-pane -p -t main");
+              const size_t mark = look.rfind('\x1f');
+              if (mark == std::string::npos) {
+                why = "tmux said: " + look;
+                return false;
+              }
+              const std::string all_lines = look.substr(0, mark);
+              const size_t line_end = look.find('\n', mark);
+              const std::string screen_text =
+                  line_end == std::string::npos ? "" : look.substr(line_end + 1);
+              std::vector<std::string> joined = Lines(all_lines);
               const auto question = std::find(joined.begin(), joined.end(), want[1]);
               std::string shown_list;
               for (auto line = joined.begin(); line != question; ++line) {
@@ -150,15 +162,13 @@ class ResizeRun : public testing::Test {
               joined.erase(joined.begin(), question);
               joined.insert(joined.begin(), shown_list);
               if (joined != want) {
-                why = "lines:\n" + tmux_->Run("capture-pane -p -J -S - -t main") +
-                      "\nwanted, the type list's blanks left out:\n";
+                why = "lines:\n" + all_lines + "\nwanted, the type list's blanks left out:\n";
                 for (const std::string& line : want) {
                   why += line + "\n";
                 }
                 return false;
               }
-              std::istringstream at(
-                  tmux_->Run("display -p -t main '#{cursor_x} #{cursor_y} #{pane_width}'"));
+              std::istringstream at(look.substr(mark + 1));
               int x = -1;
               int y = -1;
               int width = -1;
@@ -166,19 +176,19 @@ class ResizeRun : public testing::Test {
               if (width != columns_ || x != col) {
                 why = "cursor at " + std::to_string(x) + "," + std::to_string(y) +
                       ", want column " + std::to_string(col) + " on the prompt's row " +
-                      std::to_string(row) + "\n" + tmux_->Screen();
+                      std::to_string(row) + "\n" + screen_text;
                 return false;
               }
               // The rows from the prompt's first one on are the prompt and answer laid out; where
               // the window narrowed, the first ones may have gone into the history.
-              std::vector<std::string> screen = Lines(tmux_->Screen() + "\n");
+              std::vector<std::string> screen = Lines(screen_text + "\n");
               screen.resize(kRows);
               for (int r = std::max(0, row - y); r < static_cast<int>(rows.size()); ++r) {
                 const int on_screen = y - row + r;
                 const std::string& shown = screen[static_cast<size_t>(on_screen)];
                 if (shown != rows[static_cast<size_t>(r)]) {
                   why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"" +
-                        rows[static_cast<size_t>(r)] + "\"\n" + tmux_->Screen() +
+                        rows[static_cast<size_t>(r)] + "\"\n" + screen_text +
                         "\nwanted from the prompt's first row:\n";
                   for (const std::string& wanted : rows) {
                     why += wanted + "\n";
