@@ -22,7 +22,10 @@ WindowSize TerminalSize(int fd);
 
 /// Raw mode, with the terminal's signal keys read as keys, so that the editor restores the
 /// terminal before anything is stopped or ended by them; bracketed paste on. The modes it found
-/// come back when it goes out of scope. The caller blocks SIGTTOU while it uses it, so no step is
+/// come back when it goes out of scope, and before any other signal whose default action ends
+/// the program (SIGPIPE, SIGALRM, SIGUSR1, ...; the ending signals the editor catches itself
+/// aside) ends it: those are caught while raw mode is on, and re-raised once the terminal is given
+/// back. Only one lives at a time. The caller blocks SIGTTOU while it uses it, so no step is
 /// stopped half-way when the program is in the background.
 class RawTerminal {
  public:
@@ -31,7 +34,7 @@ class RawTerminal {
   RawTerminal(int in_fd, int out_fd);
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
-  ~RawTerminal() { Leave(); }
+  ~RawTerminal();
 
   /// Where the program stands: a terminal that is not its controlling one counts as foreground,
   /// since there is no job control on it.
@@ -62,4 +65,5 @@ class RawTerminal {
   termios raw_modes_ = {};
   bool saved_ok_ = false;
   bool raw_ = false;
+  bool guarding_ = false;  // the other ending signals' handlers are ours
 };

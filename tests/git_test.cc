@@ -22,6 +22,47 @@ TEST(MessageDirectory, FallsBackToTmp) {
   EXPECT_EQ(MessageDirectory("rel/dir/"), "rel/dir/");
 }
 
+// What HEAD says after a doubtful end: its committer time, short id and message, read back.
+TEST(HeadCommit, ReadsTimeIdAndMessageAndRejectsOtherOutput) {
+  HeadCommit head;
+  ASSERT_TRUE(
+      ParseHeadCommit(std::string_view("1700000000\0abc1234\0fix(a): b\n\nbody\n", 35), &head));
+  EXPECT_EQ(head.time, 1700000000);
+  EXPECT_EQ(head.short_id, "abc1234");
+  EXPECT_EQ(head.message, "fix(a): b\n\nbody\n");
+  static const std::string_view kRejected[] = {
+      "",
+      "fatal: your current branch 'main' does not have any commits yet\n",
+      std::string_view("17x\0abc\0m", 9),
+      std::string_view("\0abc\0m", 6),
+      std::string_view("17\0\0m", 5),
+      std::string_view("17\0abc", 6)};
+  for (std::string_view output : kRejected) {
+    SCOPED_TRACE(std::string(output));
+    EXPECT_FALSE(ParseHeadCommit(output, &head));
+  }
+}
+
+TEST(SameMessage, TakesGitsCleanUpAsTheSameAndAnyOtherTextAsNot) {
+  const std::string written = "feat(core): subject\n\nbody  \n\n# issue 7 first\n\nCloses fix #12";
+  static const struct {
+    const char* committed;
+    bool same;
+  } kCases[] = {
+      {"feat(core): subject\n\nbody  \n\n# issue 7 first\n\nCloses fix #12", true},
+      {"feat(core): subject\n\nbody\n\n# issue 7 first\n\nCloses fix #12\n", true},
+      {"feat(core): subject\n\nbody\n\nCloses fix #12\n", true},  // "#" lines stripped
+      {"feat(core): subject\n\nbody\n\nCloses fix #13\n", false},
+      {"feat(core): subject\n", false},
+      {"feat(core): subject x\n\nbody\n\nCloses fix #12\n", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.committed);
+    EXPECT_EQ(SameMessage(c.committed, written), c.same);
+  }
+}
+
 uint32_t Seven() { return 7; }
 uint32_t Zero() { return 0; }
 

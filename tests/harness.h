@@ -86,6 +86,7 @@ class TerminalSession {
   /// The terminal's device path, and the test's end of it.
   const std::string& terminal() const { return terminal_; }
   int master() const { return master_; }
+  pid_t pid() const { return pid_; }
 
  private:
   int master_ = -1;

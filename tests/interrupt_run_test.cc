@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -288,6 +289,41 @@ TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, SignalsWithRealGit, testing::Range(0, 4));
+
+// Whatever signal ends the program while it edits an answer, the terminal is left as it found it,
+// so a shell that does not restore modes (dash) is not left raw.
+TEST(SignalsWhileEditing, EachGivesTheTerminalItsModesBackBeforeItEnds) {
+  FakeGit git(FakeGit::kKeepMessage);
+  for (int sig : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTERM, SIGRTMIN + 1}) {
+    SCOPED_TRACE(strsignal(sig));
+    Invocation call;
+    call.env = {{"PATH", git.path_list()}, {"TERM", "xterm"}};
+    TerminalSession session(call, 80, 24);
+    // The test's own hold on the terminal, to read its modes once the program is gone.
+    const int slave = open(session.terminal().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios before = {};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
+    session.Type("1\rhalf");
+    ASSERT_TRUE(session.WaitFor("half"));
+    termios raw = {};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+    kill(session.pid(), sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(session.pid(), &status, 0), session.pid());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    termios after = {};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    session.WaitFor("\x1b[?2004l", 5);
+    EXPECT_NE(session.screen().rfind("\x1b[?2004l"), std::string::npos);
+    close(slave);
+  }
+}
 
 TEST(GitStart, HasNoIgnoredOrBlockedSignals) {
   // Read with builtins alone: the shell blocks every signal around a fork of its own, so a
