@@ -4,6 +4,8 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # Both cores of the supported machine, or as many as this one has.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests mostly wait (on a terminal, on git), so twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 # What `make install` puts under PREFIX; `make uninstall` removes exactly these.
 INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
@@ -48,7 +50,7 @@ SWEEP = rm -rf $(1)/test-tmp && mkdir -p $(1)/test-tmp
 # Every tier at once on both cores, the longest tests first.
 test: build
 	@$(call SWEEP,$(BUILD_DIR))
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(TEST_JOBS)
 	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
 # The randomized check of the screen through edits and resizes at tmux alone, 100 seeds (some
