@@ -179,9 +179,11 @@ TEST_F(SlowHook, ASignalAfterGitCommittedEndsTheRunWithTheCommitToldAndStatusZer
 // blocked, the C library's internal signals (32 and 33) included.
 // From the last answer to git's start (the message laid out, the file made and written, git
 // looked for along a long PATH) and while git runs, a signal at any moment leaves no file behind,
-// and a run that ends by it committed nothing.
-TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
-  SKIP_UNDER_WRAPPER("two hundred runs take long there");
+// and a run that ends by it committed nothing. Four parts of 50 runs.
+class SignalsAtEveryStep : public testing::TestWithParam<int> {};
+
+TEST_P(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
+  SKIP_UNDER_WRAPPER("fifty runs of the program take long there");
   // Once it has begun, this git commits whatever comes, as a real one does once its ref moved.
   FakeGit git(
       "trap '' INT TERM HUP\nfor last; do :; done\n"
@@ -206,9 +208,9 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     ASSERT_EQ(RunProgram(call).exit_code, 0);
   }
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  srand(17);
+  srand(17 + static_cast<unsigned>(GetParam()));
   const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  for (int run = 0; run < 200; ++run) {
+  for (int run = GetParam() * 50; run < GetParam() * 50 + 50; ++run) {
     const int sig = kSignals[run % 3];
     SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
     Invocation call;
@@ -239,13 +241,15 @@ TEST(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Parts, SignalsAtEveryStep, testing::Range(0, 4));
+
 // Real git with a pre-commit and a post-commit hook, and a signal at a random moment of the whole
 // run: whether the run ends by the signal or with status 0, its status agrees with whether the
 // commit landed, and no file is left. Four parts of 50 runs, each reproducible from its number.
 class SignalsWithRealGit : public testing::TestWithParam<int> {};
 
 TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
-  SKIP_UNDER_WRAPPER("two hundred runs take long there");
+  SKIP_UNDER_WRAPPER("fifty runs of the program take long there");
   Repo repo;
   TempDir tmp;
   repo.Git(
