@@ -68,11 +68,13 @@ test-quick:
 # the program, its tests, fuzzers and benchmark; any finding fails it.
 LINT_SOURCES = $(wildcard src/*.cc src/*.h tests/*.cc tests/*.h fuzz/*.cc fuzz/*.h bench/*.cc)
 
+# clang-tidy reads the compile commands of a tree of its own, configured only, without GCC's
+# precompiled headers, which clang cannot read.
 lint:
-	$(call configure,$(BUILD_DIR))
+	$(call configure,build-lint,-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
 	@clang-format --dry-run --Werror $(LINT_SOURCES)
 	@printf '%s\n' $(wildcard src/*.cc tests/*.cc) | xargs -P $(JOBS) -n 4 \
-		clang-tidy -p $(BUILD_DIR) --quiet --warnings-as-errors='*' 2>/dev/null
+		clang-tidy -p build-lint --quiet --warnings-as-errors='*' 2>/dev/null
 
 # Builds only what it installs. DESTDIR, when set, is honoured by cmake --install from the
 # environment. The directories it had to make are noted, so that uninstall takes them away again.

@@ -131,7 +131,11 @@ std::vector<std::string> GitEnvironment(const std::vector<std::string>& env, con
 }
 
 std::vector<std::string> HeadCommitArguments() {
-  return {"--no-pager", "log", "-1", "--no-show-signature", "--encoding=UTF-8",
+  return {"--no-pager",
+          "log",
+          "-1",
+          "--no-show-signature",
+          "--encoding=UTF-8",
           "--format=%ct%x00%h%x00%B"};
 }
 
@@ -284,9 +288,8 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   std::string landed;
   const bool doubtful =
       run.end == CapturedRun::End::kSignaled || (!run.succeeded() && signals.first_ending() != 0);
-  const bool committed =
-      run.succeeded() ||
-      (doubtful && CommitLanded(git, env, message.Joined(), started, signals, &landed));
+  const bool committed = run.succeeded() || (doubtful && CommitLanded(git, env, message.Joined(),
+                                                                      started, signals, &landed));
   if (!committed && run.end == CapturedRun::End::kSignaled) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own

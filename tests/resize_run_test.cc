@@ -187,9 +187,10 @@ class ResizeRun : public testing::Test {
                 const int on_screen = y - row + r;
                 const std::string& shown = screen[static_cast<size_t>(on_screen)];
                 if (shown != rows[static_cast<size_t>(r)]) {
-                  why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"" +
-                        rows[static_cast<size_t>(r)] + "\"\n" + screen_text +
-                        "\nwanted from the prompt's first row:\n";
+                  why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"";
+                  why += rows[static_cast<size_t>(r)] + "\"\n";
+                  why += screen_text;
+                  why += "\nwanted from the prompt's first row:\n";
                   for (const std::string& wanted : rows) {
                     why += wanted + "\n";
                   }
