@@ -1,6 +1,7 @@
 #include "keys.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "chars.h"
@@ -27,10 +28,17 @@ Kind Find(const Binding<Code> (&table)[N], Code code) {
   return Kind::kIgnored;
 }
 
-// The final letters of a CSI or SS3 sequence that mean a key here; with Ctrl or Alt held (the
-// modifier parameter 3, 5 or 7, as in ESC [ 1 ; 5 D), the arrows move by word.
+// The modifier keys of a CSI sequence's modifier parameter (1 + their bits), Caps Lock and Num
+// Lock left out.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+int Modifiers(int parameter) { return (std::max(parameter, 1) - 1) & ~(64 | 128); }
+
+// The final letters of a CSI or SS3 sequence that mean a key here; with Ctrl or Alt held (as in
+// ESC [ 1 ; 5 D), the arrows move by word.
 Kind LetterKey(char last, int modifier = 1) {
-  const bool word = modifier == 3 || modifier == 5 || modifier == 7;
+  const bool word = (Modifiers(modifier) & (kAlt | kCtrl)) != 0;
   if (word && (last == 'C' || last == 'D')) {
     return last == 'C' ? Kind::kWordRight : Kind::kWordLeft;
   }
@@ -71,6 +79,40 @@ Kind AltKey(char c) {
 
 constexpr int kPasteStart = 200;
 constexpr int kPasteEnd = 201;
+
+// The parameters of a CSI sequence: up to four fields split at ";", each the number of the first
+// of its ":" sub-fields (the rest, such as kitty's event type, are left out); an absent or empty
+// one is 0. `marked` when they begin with a private marker (< = > ?).
+struct CsiParams {
+  int field[4] = {};
+  int count = 0;
+  bool marked = false;
+};
+
+CsiParams ParseCsi(std::string_view params) {
+  CsiParams out;
+  if (!params.empty() && params[0] >= '<' && params[0] <= '?') {
+    out.marked = true;
+    params.remove_prefix(1);
+  }
+  out.count = 1;
+  bool in_sub = false;
+  for (char c : params) {
+    if (c == ';') {
+      if (out.count == static_cast<int>(std::size(out.field))) {
+        break;
+      }
+      ++out.count;
+      in_sub = false;
+    } else if (c == ':') {
+      in_sub = true;
+    } else if (c >= '0' && c <= '9' && !in_sub) {
+      int& value = out.field[out.count - 1];
+      value = std::min(value * 10 + (c - '0'), 1 << 24);  // no key's number is larger
+    }
+  }
+  return out;
+}
 
 // The length of the run of text at the start of `in`: characters that are no control, and
 // malformed bytes, which are kept as they came. It stops before a character that may still be
@@ -134,7 +176,7 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   // A control character; one from C1 takes two bytes. In a paste it is dropped.
   key->size = DecodeRune(in).size;
   if (paste_ == Paste::kNone) {
-    Control(in, key);
+    key->kind = ControlKind(in[0]);
   }
   return true;
 }
@@ -158,14 +200,16 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     }
     key->size = end + 1;
     const char last = in[end];
-    const std::string_view params = in.substr(2, end - 2);
-    const int number = params.empty() ? 0 : std::atoi(std::string(params).c_str());
-    if (last == 'R' && params.find(';') != std::string_view::npos) {
+    const CsiParams params = ParseCsi(in.substr(2, end - 2));
+    const int number = params.field[0];
+    if (last == 'R' && params.count >= 2) {
       key->kind = Kind::kCursorReport;
       key->row = static_cast<size_t>(number);
-      key->column =
-          static_cast<size_t>(std::atoi(std::string(params.substr(params.find(';') + 1)).c_str()));
+      key->column = static_cast<size_t>(params.field[1]);
       return true;
+    }
+    if (params.marked) {
+      return true;  // the terminal's answer to some other question, or a form of no key here
     }
     if (last == '~' && number == kPasteStart) {
       paste_ = Paste::kInside;
@@ -181,11 +225,17 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       key->size = 1;
       return true;
     }
-    const size_t semicolon = params.find(';');
-    const int modifier = semicolon == std::string_view::npos
-                             ? 1
-                             : std::atoi(std::string(params.substr(semicolon + 1)).c_str());
-    key->kind = last == '~' ? TildeKey(number) : LetterKey(last, modifier);
+    if (last == 'u') {  // kitty's keyboard protocol: CSI code ; modifiers u
+      key->kind = CodeKey(number, params.count >= 2 ? params.field[1] : 1);
+    } else if (last == '~' && number == 27 && params.count >= 3) {
+      // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+      key->kind = CodeKey(params.field[2], params.field[1]);
+    } else if (last == '~') {
+      key->kind = TildeKey(number);
+    } else {
+      // A lone parameter stands for the modifier where some terminals send Ctrl-Left as ESC [ 5 D.
+      key->kind = LetterKey(last, params.count >= 2 ? params.field[1] : number);
+    }
     return true;
   }
   if (paste_ == Paste::kInside) {
@@ -209,9 +259,51 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     key->size = in.size();
     return false;
   }
+  if (rest == "\x1b" && !final) {
+    key->size = in.size();
+    return false;  // perhaps Alt with a key that sends a sequence
+  }
+  if (rest[0] == 0x1B && rest.size() >= 2 && (rest[1] == '[' || rest[1] == 'O')) {
+    // Alt with a key that sends a sequence, as rxvt and iTerm send Alt-Left: ESC ESC [ D.
+    const bool complete = Escape(rest, final, key);
+    key->size += 1;
+    if (key->kind == Kind::kLeft || key->kind == Kind::kRight) {
+      key->kind = key->kind == Kind::kLeft ? Kind::kWordLeft : Kind::kWordRight;
+    }
+    return complete;
+  }
   key->size = rest[0] == 0x1B ? 1 : 1 + DecodeRune(rest).size;
   key->kind = AltKey(rest[0]);
   return true;
+}
+
+// A key sent as its code and modifiers (kitty's CSI u, xterm's modifyOtherKeys): Enter, Tab,
+// Backspace and Escape, and the Ctrl and Alt keys bound here; any other is no key.
+Kind KeyDecoder::CodeKey(int code, int modifier) const {
+  constexpr int kKeypadEnter = 57414;
+  const int mods = Modifiers(modifier);
+  if (code == '\r' || code == kKeypadEnter) {
+    return (mods & ~kShift) == 0 ? Kind::kEnter : Kind::kIgnored;
+  }
+  if (code == 0x7F || code == '\b') {
+    return mods == 0 ? Kind::kBackspace : Kind::kKillWordLeft;
+  }
+  if (code == '\t') {
+    return mods == 0 ? Kind::kTab : Kind::kIgnored;
+  }
+  if (mods == kAlt && code > 0x20 && code < 0x7F) {
+    return AltKey(static_cast<char>(code));
+  }
+  if ((mods & ~kShift) == kCtrl) {
+    // The control byte the key would send: Ctrl-A to Ctrl-Z, Ctrl-_ and Ctrl-/ (undo).
+    if (code >= 'a' && code <= 'z') {
+      return ControlKind(static_cast<char>(code - 'a' + 1));
+    }
+    if (code == '_' || code == '/') {
+      return ControlKind(0x1F);
+    }
+  }
+  return Kind::kIgnored;
 }
 
 // A control byte in a paste: a line break or a tab is one space (a CRLF one in all), any other is
@@ -230,17 +322,15 @@ bool KeyDecoder::PasteControl(unsigned char b, Key* key) {
   return true;
 }
 
-// A control character typed outside a paste: one of the terminal's signal keys, an editing key,
-// or nothing.
-void KeyDecoder::Control(std::string_view in, Key* key) const {
-  const char c = in[0];
+Kind KeyDecoder::ControlKind(char c) const {
   if (c != 0 && c == signal_keys_.interrupt) {
-    key->kind = Kind::kInterrupt;
-  } else if (c != 0 && c == signal_keys_.quit) {
-    key->kind = Kind::kQuit;
-  } else if (c != 0 && c == signal_keys_.suspend) {
-    key->kind = Kind::kSuspend;
-  } else {
-    key->kind = ControlKey(static_cast<unsigned char>(c));
+    return Kind::kInterrupt;
   }
+  if (c != 0 && c == signal_keys_.quit) {
+    return Kind::kQuit;
+  }
+  if (c != 0 && c == signal_keys_.suspend) {
+    return Kind::kSuspend;
+  }
+  return ControlKey(static_cast<unsigned char>(c));
 }

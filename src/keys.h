@@ -86,7 +86,9 @@ class KeyDecoder {
   enum class Paste { kNone, kInside, kTail };
   bool Escape(std::string_view in, bool final, Key* key);
   bool PasteControl(unsigned char b, Key* key);
-  void Control(std::string_view in, Key* key) const;
+  /// A control character typed outside a paste: a signal key, an editing key, or nothing.
+  Key::Kind ControlKind(char c) const;
+  Key::Kind CodeKey(int code, int modifier) const;
 
   SignalKeys signal_keys_;
   Paste paste_ = Paste::kNone;

@@ -104,6 +104,67 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
   }
 }
 
+// Keys as today's terminals send them with their modifiers: kitty's keyboard protocol (CSI code ;
+// modifiers u, as VS Code's terminal sends when a program leaves it on), xterm's modifyOtherKeys
+// (CSI 27 ; modifiers ; code ~), Alt before a sequence (rxvt, iTerm) and Ctrl-Left as ESC [ 5 D.
+// Read whole however a slow link splits them; an unknown one is no key, never text.
+TEST(KeyDecoder, ReadsKeysWithModifiersInEveryFormWhereverTheyAreSplit) {
+  static const struct {
+    std::string_view bytes;
+    const char* want;
+  } kCases[] = {
+      {"\x1b[13u", "enter"},
+      {"\x1b[13;2u", "enter"},   // Shift-Enter
+      {"\x1b[57414u", "enter"},  // the keypad's
+      {"\x1b[99;5u", "intr"},    // Ctrl-C
+      {"\x1b[99;69u", "intr"},   // with Caps Lock on
+      {"\x1b[97;5u", "home"},    // Ctrl-A
+      {"\x1b[117;5u", "kill-start"},
+      {"\x1b[122;5u", "susp"},
+      {"\x1b[100;5u", "eof"},
+      {"\x1b[47;5u", "undo"},  // Ctrl-/
+      {"\x1b[9u", "tab"},
+      {"\x1b[127u", "backspace"},
+      {"\x1b[127;3u", "kill-word-left"},   // Alt-Backspace
+      {"\x1b[98;3u", "word-left"},         // Alt-B
+      {"\x1b[100;3u", "kill-word-right"},  // Alt-D
+      {"\x1b[27u", "ignored"},             // Escape
+      {"\x1b[97u", "ignored"},             // a plain letter as a code: no key, and no text either
+      {"\x1b[99;7u", "ignored"},           // Ctrl-Alt-C
+      {"\x1b[99:67;5:1u", "intr"},         // with kitty's sub-fields
+      {"\x1b[27;5;99~", "intr"},           // modifyOtherKeys
+      {"\x1b[27;2;13~", "enter"},
+      {"\x1b[27;3;102~", "word-right"},
+      {"\x1b[27;5;109~", "enter"},  // Ctrl-M
+      {"\x1b\x1b[D", "word-left"},  // Alt-Left, Alt-Right
+      {"\x1b\x1b[C", "word-right"},
+      {"\x1b\x1bOD", "word-left"},
+      {"\x1b\x1b[A", "up"},
+      {"\x1b[5D", "word-left"},  // Ctrl-Left, Ctrl-Right
+      {"\x1b[5C", "word-right"},
+      {"\x1b[1;5D", "word-left"},
+      {"\x1b[1;6C", "word-right"},  // Ctrl-Shift-Right
+      {"\x1b[1;3D", "word-left"},
+      {"\x1b[1;65D", "left"},  // Caps Lock alone
+      {"\x1b[3;5~", "delete"},
+      {"\x1b[?62;22c", "ignored"},    // the terminal's own answers: device attributes,
+      {"\x1b[?2026;2$y", "ignored"},  // a mode's state,
+      {"\x1b[?1u", "ignored"},        // kitty's flags
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(Keys(c.bytes), std::vector<std::string>{c.want});
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      // The first part alone, then with the rest: one key.
+      KeyDecoder decoder;
+      Key key;
+      EXPECT_FALSE(decoder.Next(c.bytes.substr(0, cut), false, &key)) << cut;
+      std::vector<std::string> keys = Keys(c.bytes, decoder);
+      EXPECT_EQ(keys, std::vector<std::string>{c.want}) << cut;
+    }
+  }
+}
+
 TEST(KeyDecoder, WaitsForTheRestOfAKeyUnlessTheInputIsFinal) {
   for (std::string_view start :
        {"\x1b", "\x1b[", "\x1b[20", "\x1bO", "\x1b\xe4", "\xe4\xb8", "\xf0"}) {
