@@ -140,7 +140,7 @@ int KeyDecoder::QuietLimit() const {
     case Paste::kInside:
       return kKeyWait;
     case Paste::kTail:
-      return kBurstGap;
+      return kPasteTailGap;
     case Paste::kNone:
       break;
   }

@@ -55,8 +55,8 @@ struct SignalKeys {
 /// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is text
 /// whatever it holds: each line break in it (CR, LF or CRLF) and each tab becomes one space and
 /// other control bytes are dropped, so a paste never ends an answer. Line breaks that come right
-/// after its end marker, before the terminal falls quiet, still belong to it: a pasted end marker
-/// cannot make the rest of a paste answer the next questions. A report of the cursor's place
+/// after its end marker, in the same burst (kPasteTailGap), still belong to it: a pasted end
+/// marker cannot make the rest of a paste answer the next questions. A report of the cursor's place
 /// (ESC [ row ; column R) is taken out wherever it comes, in a paste too.
 class KeyDecoder {
  public:
@@ -79,8 +79,11 @@ class KeyDecoder {
   /// The longest wait for the rest of a key or of a paste: bytes a slow link spreads out over up
   /// to this long still make one key.
   static constexpr int kKeyWait = 1000;
-  /// Bytes that come less than this long after the one before them are of one burst.
-  static constexpr int kBurstGap = 100;
+  /// Bytes that come less than this long after the one before them, from a paste's end marker
+  /// on, still belong to the paste: a terminal sends what was pasted after a marker that the
+  /// paste itself held within a few milliseconds (5 ms at most, seen at tmux with a 256 KiB
+  /// paste on a loaded machine), a person's keys come further apart.
+  static constexpr int kPasteTailGap = 20;
 
  private:
   enum class Paste { kNone, kInside, kTail };

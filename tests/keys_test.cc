@@ -193,7 +193,7 @@ TEST(KeyDecoder, APastesBurstEndsOnlyWhenTheTerminalFallsQuiet) {
   EXPECT_EQ(Keys("\x1b[200~abc\x1b[201~\rINJECTED\r\n\x1b[201~\r", decoder),
             (std::vector<std::string>{"ignored", "text:abc", "ignored", "text: ", "text:INJECTED",
                                       "text: ", "ignored", "ignored", "text: "}));
-  EXPECT_EQ(decoder.QuietLimit(), KeyDecoder::kBurstGap);
+  EXPECT_EQ(decoder.QuietLimit(), KeyDecoder::kPasteTailGap);
   decoder.Pause();
   EXPECT_EQ(decoder.QuietLimit(), 0);
   EXPECT_EQ(Keys("\r\x1b[D", decoder), (std::vector<std::string>{"enter", "left"}));

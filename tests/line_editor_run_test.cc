@@ -280,6 +280,28 @@ TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
   ExpectModesRestored();
 }
 
+// Keys typed after a paste are a person's, however briskly they come: each is at least 50 ms after
+// the one before (tmux has written one before the next is sent), and none is dropped or turned
+// into text, Ctrl-A and Enter included.
+TEST_F(LineEditorRun, KeysTypedRightAfterAPasteAreKeys) {
+  Start();
+  tmux_->Keys("2 Enter");
+  tmux_->Paste("pasted words");
+  const std::string keys[] = {"C-a", "X",   "Y",      "C-e",  "!",     "C-b", "C-b",
+                              "C-b", "C-b", "C-b",    "C-b",  "Space", "C-e", "1",
+                              "2",   "3",   "BSpace", "Left", "C-t",   "Z"};
+  for (const std::string& key : keys) {
+    PauseAsAPersonWould(50);
+    tmux_->Keys(key);
+  }
+  PauseAsAPersonWould(50);
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行简短描述(必填):"));
+  tmux_->Keys("s Enter Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "fix(XYpasted  words!21Z): s\n\n");
+}
+
 TEST_F(LineEditorRun, CtrlDEndsTheInputOnlyOnAnEmptyAnswer) {
   Start();
   tmux_->Keys("C-d");
