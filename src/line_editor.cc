@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output.h"
+#include "text.h"
 
 void Editor::Show(WindowSize size, bool fresh) {
   screen_ = Screen(size.columns, *widths_, buffer_.answer_start(), size.rows);
@@ -96,7 +97,8 @@ size_t Editor::Step(bool down) {
 }
 
 size_t Editor::Complete(bool again) {
-  const std::string_view answer = buffer_.answer();
+  // Spaces around the keyword are no part of it, as Enter takes them.
+  const std::string_view answer = TrimSpace(buffer_.answer());
   std::vector<std::string_view> matches;
   for (std::string_view choice : choices_) {
     if (choice.starts_with(answer)) {

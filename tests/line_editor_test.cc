@@ -54,6 +54,9 @@ TEST(Editor, UpDownAndTabPickATypesKeyword) {
       {"x\t", "x"},
       {"\t", ""},
       {"feat\t", "feat"},
+      {"  fe\t", "feat"},  // the spaces Enter would trim, trimmed first
+      {"fi \t", "fix"},
+      {"  f\t", "  f"},  // no single match: nothing changes
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
