@@ -17,6 +17,14 @@ struct ValuedRange {
   unsigned char value;
 };
 
+/// Code points that a case mapping moves by `delta`: every `stride`th one from `lo` to `hi`.
+struct CaseRange {
+  char32_t lo;
+  char32_t hi;
+  int delta;
+  unsigned char stride;
+};
+
 /// The range of `table` that holds `r`, or nullptr.
 template <typename R, size_t N>
 const R* RangeOf(const R (&table)[N], char32_t r) {

@@ -134,3 +134,20 @@ bool IsWordCharacter(char32_t r) { return r != kInvalidRune && InTable(kWordChar
 Script ScriptOf(char32_t r) {
   return r == kInvalidRune ? Script::kOther : static_cast<Script>(ValueIn(kScripts, r));
 }
+
+namespace {
+
+template <size_t N>
+char32_t MapCase(const CaseRange (&table)[N], char32_t r) {
+  const CaseRange* range = RangeOf(table, r);
+  if (range == nullptr || (r - range->lo) % range->stride != 0) {
+    return r;
+  }
+  return static_cast<char32_t>(static_cast<int>(r) + range->delta);
+}
+
+}  // namespace
+
+char32_t ToUpper(char32_t r) { return MapCase(kToUpper, r); }
+
+char32_t ToLower(char32_t r) { return MapCase(kToLower, r); }

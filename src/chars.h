@@ -51,5 +51,10 @@ bool IsWordCharacter(char32_t r);
 enum class Script { kOther, kHan, kHiragana, kKatakana, kHangul };
 Script ScriptOf(char32_t r);
 
+/// A character's upper and lower case by Unicode's simple mappings (one character for one); a
+/// character without one, or a malformed byte, stays as it is.
+char32_t ToUpper(char32_t r);
+char32_t ToLower(char32_t r);
+
 /// The Unicode version the tables hold.
 inline constexpr const char* kUnicodeVersion = "16.0.0";

@@ -73,6 +73,8 @@ Kind AltKey(char c) {
   static constexpr Binding<char> kAlts[] = {
       {'b', Kind::kWordLeft},        {'f', Kind::kWordRight},     {'d', Kind::kKillWordRight},
       {'\x7f', Kind::kKillWordLeft}, {'\b', Kind::kKillWordLeft}, {'y', Kind::kYankPop},
+      {'u', Kind::kUpcaseWord},      {'l', Kind::kDowncaseWord},  {'c', Kind::kCapitalizeWord},
+      {'t', Kind::kTransposeWords},
   };
   return Find(kAlts, c);
 }

@@ -27,6 +27,10 @@ struct Key {
     kYankPop,        // Alt-Y after a yank: an earlier removed text in its place
     kUndo,           // Ctrl-_ (Ctrl-/): the last edit undone
     kTranspose,      // Ctrl-T: the two characters before (or around) the cursor swapped
+    kUpcaseWord,     // Alt-U: the word at or after the cursor in upper case, the cursor past it
+    kDowncaseWord,   // Alt-L: in lower case
+    kCapitalizeWord,  // Alt-C: its first letter upper case, the rest lower
+    kTransposeWords,  // Alt-T: the word before the cursor moved past the word after it
     kUp,             // Up: the answer before, among those offered
     kDown,           // Down: the answer after
     kTab,            // Tab: the answer completed from those offered

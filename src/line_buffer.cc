@@ -216,6 +216,74 @@ size_t LineBuffer::Transpose() {
   return left;
 }
 
+namespace {
+
+void AppendRune(char32_t r, std::string* out) {
+  if (r < 0x80) {
+    *out += static_cast<char>(r);
+  } else if (r < 0x800) {
+    *out += static_cast<char>(0xC0 | (r >> 6));
+    *out += static_cast<char>(0x80 | (r & 0x3F));
+  } else if (r < 0x10000) {
+    *out += static_cast<char>(0xE0 | (r >> 12));
+    *out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (r & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (r >> 18));
+    *out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (r & 0x3F));
+  }
+}
+
+}  // namespace
+
+// As readline: from the cursor to the end of the word at or after it, each letter in the case
+// asked for (a capital for the word's first letter, the rest lower); the cursor moves past it.
+// Letters without case, as Chinese, stay as they are.
+size_t LineBuffer::CaseWord(Case to) {
+  const size_t end = WordEnd(cursor_);
+  std::string cased;
+  bool first = true;
+  for (size_t pos = cursor_; pos < end;) {
+    const Rune r = DecodeRune(std::string_view(line_).substr(pos, end - pos));
+    if (r.value == kInvalidRune) {
+      cased += line_[pos];
+    } else {
+      const bool upper = to == Case::kUpper || (to == Case::kCapital && first);
+      AppendRune(upper ? ToUpper(r.value) : ToLower(r.value), &cased);
+      first = first && !IsWordCharacter(r.value);
+    }
+    pos += r.size;
+  }
+  const size_t from = cursor_;
+  if (cased == std::string_view(line_).substr(from, end - from)) {
+    cursor_ = end;
+    return std::string::npos;
+  }
+  Splice(from, end, cased);
+  cursor_ = from + cased.size();
+  return from;
+}
+
+// As readline: the word before the cursor and the word after it swap places, the text between
+// them staying; at the answer's end, the last two words. The cursor ends after both.
+size_t LineBuffer::TransposeWords() {
+  const size_t second_end = WordEnd(cursor_);
+  const size_t second_start = WordStart(second_end);
+  const size_t first_start = WordStart(second_start);
+  const size_t first_end = WordEnd(first_start);
+  if (first_start == second_start || second_start < first_end) {
+    return std::string::npos;
+  }
+  const std::string swapped = line_.substr(second_start, second_end - second_start) +
+                              line_.substr(first_end, second_start - first_end) +
+                              line_.substr(first_start, first_end - first_start);
+  Splice(first_start, second_end, swapped);
+  cursor_ = second_end;
+  return first_start;
+}
+
 size_t LineBuffer::Change(const Key& key) {
   using Kind = Key::Kind;
   switch (key.kind) {
@@ -258,7 +326,14 @@ size_t LineBuffer::Change(const Key& key) {
       return Yank(/*pop=*/true);
     case Kind::kTranspose:
       return Transpose();
-    case Kind::kUndo:  // taken in Apply
+    case Kind::kUpcaseWord:
+      return CaseWord(Case::kUpper);
+    case Kind::kDowncaseWord:
+      return CaseWord(Case::kLower);
+    case Kind::kCapitalizeWord:
+      return CaseWord(Case::kCapital);
+    case Kind::kTransposeWords:
+      return TransposeWords();
     case Kind::kKillWord: {
       auto white_before = [this](size_t pos) {
         const Rune r = DecodeLastRune(std::string_view(line_).substr(start_, pos - start_));
@@ -273,6 +348,7 @@ size_t LineBuffer::Change(const Key& key) {
       }
       return Kill(from, cursor_, /*backward=*/true);
     }
+    case Kind::kUndo:  // taken in Apply
     case Kind::kEnter:
     case Kind::kInterrupt:
     case Kind::kQuit:

@@ -41,6 +41,9 @@ class LineBuffer {
   size_t Undo();
   size_t Yank(bool pop);
   size_t Transpose();
+  enum class Case { kUpper, kLower, kCapital };
+  size_t CaseWord(Case to);
+  size_t TransposeWords();
   int WordKind(size_t pos) const;
   size_t WordStart(size_t pos) const;
   size_t WordEnd(size_t pos) const;

@@ -30,6 +30,10 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
                                        "yank-pop",
                                        "undo",
                                        "transpose",
+                                       "upcase-word",
+                                       "downcase-word",
+                                       "capitalize-word",
+                                       "transpose-words",
                                        "up",
                                        "down",
                                        "tab",
@@ -86,6 +90,9 @@ TEST(KeyDecoder, TellsEditingKeysFromTextAndIgnoresTheRest) {
        {"kill-word-right", "kill-word-left", "kill-word-left"}},
       {"\x1bOd\x1bOc", {"word-left", "word-right"}},  // rxvt's Ctrl-Left and Ctrl-Right
       {"\x19\x1by\x1f\x14", {"yank", "yank-pop", "undo", "transpose"}},
+      {"\x1bu\x1bl\x1b"
+       "c\x1bt",
+       {"upcase-word", "downcase-word", "capitalize-word", "transpose-words"}},
       {"\x1b[3~\x04", {"delete", "eof"}},
       {"\x15\x0b\x17", {"kill-start", "kill-end", "kill-word"}},
       // The terminal's signal keys come as keys: raw mode reads them, so the editor acts on them.

@@ -133,6 +133,45 @@ TEST(LineBuffer, WordsKillRingUndoAndTranspose) {
 }
 
 // A paste, however many keys it came in, is one undo step; typing right after it is another.
+// Alt-U, Alt-L, Alt-C and Alt-T as readline has them: from the cursor to the end of the word at
+// or after it, the cursor then past it; letters without case (Chinese) as they were.
+TEST(LineBuffer, WordCaseAndTransposeWords) {
+  static const struct {
+    std::string_view keys;
+    std::string_view want;
+  } kCases[] = {
+      {"fix the parser\x01\x1b"
+       "c",
+       "Fix| the parser"},
+      {"fix the parser\x01\x1bu\x1bu", "FIX THE| parser"},
+      {"FIX The\x01\x1bl\x1bl", "fix the|"},
+      {"hELLO\x01\x1b"
+       "c",
+       "Hello|"},
+      {"abcDEF\x02\x02\x02\x1b"
+       "c",
+       "abcDef|"},                                      // from the cursor, inside a word
+      {"  straße été\x01\x1bu\x1bu", "  STRAßE ÉTÉ|"},  // ß has no one-character capital
+      {"修复 parser\x01\x1bu", "修复| parser"},
+      {"修复 parser\x01\x1bu\x1bu", "修复 PARSER|"},
+      {"πόλη\x01\x1bu", "ΠΌΛΗ|"},
+      {"\x1bu", "|"},
+      {"one two\x1bt", "two one|"},  // at the end: the last two words
+      {"one two three\x1b[D\x1b[D\x1b[D\x1bt", "one three two|"},
+      {"one, two\x01\x1b"
+       "f\x1bt",
+       "two, one|"},
+      {"one\x1bt", "one|"},
+      {"中文 parser\x1bt", "parser 中文|"},
+      {"one two\x1bt\x1f", "one two|"},  // undone as one edit
+      {"hello\x01\x1bu\x1f", "|hello"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(Edit(c.keys), c.want);
+  }
+}
+
 TEST(LineBuffer, APasteIsOneUndoStep) {
   LineBuffer buffer("> ");
   buffer.Apply({Key::Kind::kText, 2, "ab"});
