@@ -252,8 +252,15 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
         case RawTerminal::Place::kGone:
           return end_with(EditEnd::kHangUp);
         case RawTerminal::Place::kBackground:
-          // As a read from the background would: the group stops until it is brought back.
-          retry_soon = !signals.StopGroup(SIGTTIN);
+          // As a read from the background would: the group stops until it is brought back. A
+          // group that cannot stop (orphaned: no shell is left to bring it back) can never read
+          // the terminal; one that ignores the stop looks again now and then.
+          if (!signals.StopGroup(SIGTTIN)) {
+            if (!IsIgnored(SIGTTIN)) {
+              return end_with(EditEnd::kUnreachable);
+            }
+            retry_soon = true;
+          }
           break;
         case RawTerminal::Place::kForeground:
           if (!shown) {
@@ -307,7 +314,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
       }
     }
     final = false;
-    if (!active) {
+    if (!active && !retry_soon) {
       continue;
     }
 

@@ -93,6 +93,7 @@ enum class EditEnd {
   kEnter,        // the answer is complete
   kEndOfInput,   // Ctrl-D on an empty answer
   kHangUp,       // the terminal is gone: nothing read is an answer
+  kUnreachable,  // in the background of a group no shell can bring back: it can never be read
   kSignal,       // an ending signal came (or its key was pressed); err->signal is its number
   kReadError,    // reading the terminal failed; *err says why
   kUnavailable,  // the terminal's modes cannot be read, so no raw mode; nothing was shown or read

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kReadContext = "read standard input";
 constexpr std::string_view kInputEnded = "input ended before an answer; nothing committed";
+constexpr std::string_view kUnreachable =
+    "the terminal cannot be read from the background; nothing committed";
 
 constexpr std::string_view kTypePrompt = "选择或输入一个提交类型(必填): ";
 constexpr std::string_view kScopePrompt = "说明本次提交的影响范围(必填): ";
@@ -163,6 +165,10 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
         // Whatever was typed before the terminal went away is no answer.
         line->clear();
         ending_ = IsIgnored(SIGHUP) ? Error{std::string(kInputEnded)} : Error{"", SIGHUP};
+        return End::kEndOfInput;
+      case EditEnd::kUnreachable:
+        line->clear();
+        ending_ = Error{std::string(kUnreachable)};
         return End::kEndOfInput;
       case EditEnd::kSignal:
         line->clear();

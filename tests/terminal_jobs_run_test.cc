@@ -280,6 +280,20 @@ TEST_F(GitTijiao, AClosedTerminalCommitsNothingAndLeavesNoFile) {
   }
 }
 
+// Left in the background by a subshell that has gone, the program's group is orphaned: no shell
+// can bring it to the foreground, and the terminal neither stops it nor lets it read. It ends at
+// once, with one line and status 1, instead of waiting for ever.
+TEST_F(GitTijiao, InAnOrphanedBackgroundGroupItEndsAtOnceSayingSo) {
+  StartShell();
+  // An asynchronous command reads /dev/null unless told otherwise.
+  ClearThen("( (sleep 0.5; git tijiao < /dev/tty; echo status=$? > " + dir_ / "status" + ") & )");
+  EXPECT_EQ(NotedStatus(), 1);
+  EXPECT_TRUE(tmux_->WaitFor("the terminal cannot be read from the background; nothing committed"));
+  EXPECT_EQ(Committed(), "");
+  EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+  ExpectModesRestored();
+}
+
 TEST_F(GitTijiao, APasteWithoutItsEndIsOverOnceTheTerminalFallsQuiet) {
   StartDialogue();
   tmux_->Keys("1 Enter");
