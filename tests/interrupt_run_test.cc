@@ -303,11 +303,10 @@ TEST(SignalsWhileEditing, EachGivesTheTerminalItsModesBackBeforeItEnds) {
     Invocation call;
     call.env = {{"PATH", git.path_list()}, {"TERM", "xterm"}};
     TerminalSession session(call, 80, 24);
-    // The test's own hold on the terminal, to read its modes once the program is gone.
+    // The test's own hold on the terminal, to read its modes once the program is gone. A new
+    // terminal's modes are cooked (the program may have set raw mode already).
     const int slave = open(session.terminal().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
-    termios before = {};
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
     ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
     session.Type("1\rhalf");
     ASSERT_TRUE(session.WaitFor("half"));
@@ -320,9 +319,10 @@ TEST(SignalsWhileEditing, EachGivesTheTerminalItsModesBackBeforeItEnds) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     termios after = {};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    const tcflag_t cooked = ICANON | ECHO | ISIG | IEXTEN;
+    EXPECT_EQ(after.c_lflag & cooked, cooked);
+    EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
+    EXPECT_EQ(after.c_oflag & OPOST, static_cast<tcflag_t>(OPOST));
     session.WaitFor("\x1b[?2004l", 5);
     EXPECT_NE(session.screen().rfind("\x1b[?2004l"), std::string::npos);
     close(slave);
