@@ -295,37 +295,28 @@ TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
 INSTANTIATE_TEST_SUITE_P(Parts, SignalsWithRealGit, testing::Range(0, 4));
 
 // Whatever signal ends the program while it edits an answer, the terminal is left as it found it,
-// so a shell that does not restore modes (dash) is not left raw.
+// so a shell that does not restore modes (sh, running it in its own group) is not left raw.
 TEST(SignalsWhileEditing, EachGivesTheTerminalItsModesBackBeforeItEnds) {
   FakeGit git(FakeGit::kKeepMessage);
+  TempDir dir;
   for (int sig : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTERM, SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(sig));
-    Invocation call;
-    call.env = {{"PATH", git.path_list()}, {"TERM", "xterm"}};
-    TerminalSession session(call, 80, 24);
-    // The test's own hold on the terminal, to read its modes once the program is gone. A new
-    // terminal's modes are cooked (the program may have set raw mode already).
-    const int slave = open(session.terminal().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(slave, 0);
-    ASSERT_TRUE(session.WaitFor("选择或输入一个提交类型(必填): "));
-    session.Type("1\rhalf");
-    ASSERT_TRUE(session.WaitFor("half"));
-    termios raw = {};
-    ASSERT_EQ(tcgetattr(slave, &raw), 0);
-    EXPECT_EQ(raw.c_lflag & ICANON, 0u);
-    kill(session.pid(), sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(session.pid(), &status, 0), session.pid());
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    termios after = {};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
-    const tcflag_t cooked = ICANON | ECHO | ISIG | IEXTEN;
-    EXPECT_EQ(after.c_lflag & cooked, cooked);
-    EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
-    EXPECT_EQ(after.c_oflag & OPOST, static_cast<tcflag_t>(OPOST));
-    session.WaitFor("\x1b[?2004l", 5);
-    EXPECT_NE(session.screen().rfind("\x1b[?2004l"), std::string::npos);
-    close(slave);
+    const std::string before = dir / "before";
+    const std::string after = dir / "after";
+    unlink(after.c_str());
+    Tmux tmux("env -i TERM=screen LANG=C.UTF-8 PATH=" + git.path_list() + ":/usr/bin:/bin sh -c " +
+                  Quoted("stty -g > " + before + "; " + TIJIAO_BINARY +
+                         "; echo ended $?; stty -g > " + after + "; sleep 600"),
+              80, 24, "(必填):");
+    tmux.Keys("1 Enter");
+    tmux.Type("half");
+    ASSERT_TRUE(tmux.WaitFor("half"));
+    const std::vector<pid_t> pids = tmux.Processes(std::string("^") + TIJIAO_BINARY);
+    ASSERT_EQ(pids.size(), 1u);
+    kill(pids[0], sig);
+    ASSERT_TRUE(tmux.WaitFor("ended " + std::to_string(128 + sig)));
+    ASSERT_TRUE(Eventually([&] { return !ReadFile(after).empty(); }));
+    EXPECT_EQ(ReadFile(after), ReadFile(before));
   }
 }
 
