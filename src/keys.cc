@@ -211,7 +211,9 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       return true;
     }
     if (params.marked) {
-      return true;  // the terminal's answer to some other question, or a form of no key here
+      // The terminal's answer to "what are you", to some other question, or no key here.
+      key->kind = last == 'c' && in[2] == '?' ? Kind::kDeviceAttributes : Kind::kIgnored;
+      return true;
     }
     if (last == '~' && number == kPasteStart) {
       paste_ = Paste::kInside;

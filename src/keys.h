@@ -39,6 +39,7 @@ struct Key {
     kQuit,           // its quit key (Ctrl-\)
     kSuspend,        // its suspend key (Ctrl-Z)
     kCursorReport,   // the terminal's answer to a question for its cursor's place: never text
+    kDeviceAttributes,  // its answer to "what are you" (ESC [ ? ... c): never text
     kIgnored,        // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;

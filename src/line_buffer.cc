@@ -354,6 +354,7 @@ size_t LineBuffer::Change(const Key& key) {
     case Kind::kQuit:
     case Kind::kSuspend:
     case Kind::kCursorReport:
+    case Kind::kDeviceAttributes:
     case Kind::kUp:
     case Kind::kDown:
     case Kind::kTab:

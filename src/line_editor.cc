@@ -70,6 +70,17 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         screen_.Refresh(buffer_, changed);  // what came before it is shown in order
         changed = std::string::npos;
         screen_.Answer(buffer_, key.row, key.column);
+        ++attributes_due_;  // the answer to the question asked with it follows
+        break;
+      case Key::Kind::kDeviceAttributes:
+        if (attributes_due_ > 0) {
+          --attributes_due_;  // after its cursor report, as every terminal answers
+          break;
+        }
+        // Before the cursor report: the terminal answers no cursor report; wait no longer.
+        screen_.Refresh(buffer_, changed);
+        changed = std::string::npos;
+        screen_.NoAnswer(buffer_);
         break;
       default:
         changed = std::min(changed, buffer_.Apply(key));

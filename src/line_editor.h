@@ -86,6 +86,7 @@ class Editor {
   bool tabbed_ = false;                             // the last key was Tab
   std::chrono::steady_clock::time_point asked_at_;  // when the screen last asked the terminal
   size_t questions_ = 0;
+  int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
 };
 
 /// How reading an answer with the line editor ended.

@@ -60,7 +60,8 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
   }
   MoveTo({row, 0});
   out_.append(cluster.substr(0, size));
-  out_ += "\x1b[6n\r";
+  out_ += kCursorQuestion;
+  out_ += '\r';
   asked_ = offset;
   asked_end_ = offset + size;
   awaiting_ = true;
@@ -197,7 +198,7 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   // Where the cursor now stands tells whether the terminal re-wrapped its lines, and how many of
   // the prompt's rows are still on the screen: ask before moving it.
   before_ = before;
-  out_ += "\x1b[6n";
+  out_ += kCursorQuestion;
   awaiting_ = true;
   asked_place_ = true;
   ++questions_;

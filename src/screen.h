@@ -12,6 +12,10 @@
 #include "line_buffer.h"
 #include "widths.h"
 
+/// Where is your cursor (ESC [ 6 n), then what are you (ESC [ c, Primary Device Attributes): every
+/// terminal answers the second, in order, so its answer coming first says the first gets none.
+inline constexpr char kCursorQuestion[] = "\x1b[6n\x1b[c";
+
 class Screen {
  public:
   /// `widths` must outlive it; `floor` is where the answer begins.

@@ -42,6 +42,7 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
                                        "quit",
                                        "susp",
                                        "report",
+                                       "attributes",
                                        "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
@@ -154,9 +155,9 @@ TEST(KeyDecoder, ReadsKeysWithModifiersInEveryFormWhereverTheyAreSplit) {
       {"\x1b[1;3D", "word-left"},
       {"\x1b[1;65D", "left"},  // Caps Lock alone
       {"\x1b[3;5~", "delete"},
-      {"\x1b[?62;22c", "ignored"},    // the terminal's own answers: device attributes,
-      {"\x1b[?2026;2$y", "ignored"},  // a mode's state,
-      {"\x1b[?1u", "ignored"},        // kitty's flags
+      {"\x1b[?62;22c", "attributes"},  // the terminal's own answers: device attributes,
+      {"\x1b[?2026;2$y", "ignored"},   // a mode's state,
+      {"\x1b[?1u", "ignored"},         // kitty's flags
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

@@ -86,4 +86,33 @@ TEST(Editor, CtrlLClearsTheScreenAndDrawsTheQuestionAtTheTop) {
   EXPECT_EQ(fed.shown.substr(clear), "\x1b[H\x1b[2J> abc");
 }
 
+// Asked how wide a kind of character is drawn, a terminal that answers "what are you" before it
+// says where its cursor is will not say it: the editor waits no longer. After a cursor report,
+// that answer is only the second half of the reply.
+TEST(Editor, ADeviceAttributesAnswerFirstEndsTheWaitForACursorReport) {
+  TerminalWidths widths;
+  Editor editor("> ", SignalKeys{}, widths, {});
+  editor.Show({80, 0}, true);
+  std::string pending = "\u201C";  // an ambiguous quotation mark: its width is asked about
+  editor.Feed(&pending, true);
+  EXPECT_NE(editor.TakeOutput().find(kCursorQuestion), std::string::npos);
+  EXPECT_GT(editor.AnswerWait(), 0);
+  pending = "\x1b[?62;22c";
+  editor.Feed(&pending, true);
+  EXPECT_EQ(editor.AnswerWait(), -1);
+  EXPECT_EQ(editor.answer(), "\u201C");
+
+  TerminalWidths answering;
+  Editor second("> ", SignalKeys{}, answering, {});
+  second.Show({80, 0}, true);
+  pending = "\u201C";
+  second.Feed(&pending, true);
+  EXPECT_NE(second.TakeOutput().find(kCursorQuestion), std::string::npos);
+  pending = "\x1b[1;5R\x1b[?62;22c\u201C";  // drawn in two columns; then a second one
+  second.Feed(&pending, true);
+  EXPECT_EQ(second.AnswerWait(), -1);
+  EXPECT_EQ(second.answer(), "\u201C\u201C");
+  EXPECT_EQ(second.TakeOutput().find(kCursorQuestion), std::string::npos);  // learnt
+}
+
 }  // namespace

@@ -171,6 +171,11 @@ void ModelScreen::Csi(const std::string& params, char final) {
         report_(row_ + 1, col_ + 1);
       }
       break;
+    case 'c':
+      if ((params.empty() || params == "0") && attributes_) {
+        attributes_();
+      }
+      break;
     default:
       break;  // modes, colours: nothing that moves the cursor
   }

@@ -24,6 +24,8 @@ class ModelScreen {
   /// Called for each question for the cursor's place (ESC [ 6 n), with the cursor's row and column
   /// counted from 1.
   void OnReport(std::function<void(int row, int col)> report) { report_ = std::move(report); }
+  /// Called for each question for what the terminal is (ESC [ c).
+  void OnAttributes(std::function<void()> attributes) { attributes_ = std::move(attributes); }
 
   /// The screen's rows joined by newlines, each without its trailing blanks.
   std::string Text() const;
@@ -45,6 +47,7 @@ class ModelScreen {
   int rows_;
   std::function<int(char32_t)> width_;
   std::function<void(int, int)> report_;
+  std::function<void()> attributes_;
   std::vector<Row> cells_;
   std::vector<Row> history_;
   int row_ = 0;

@@ -23,12 +23,18 @@ int ModelWidth(char32_t r) {
 
 }  // namespace
 
-ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool answers)
+ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool answers,
+                             bool attributes)
     : session_(call, columns, rows), rows_(rows), screen_(columns, rows, ModelWidth) {
   screen_.OnReport([this, answers](int row, int col) {
     ++asked_;
     if (answers) {
       Type("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "R");
+    }
+  });
+  screen_.OnAttributes([this, attributes] {
+    if (attributes) {
+      Type("\x1b[?62;22c");  // a VT220, as xterm says
     }
   });
 }

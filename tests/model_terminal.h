@@ -15,8 +15,9 @@
 class ModelTerminal {
  public:
   /// Runs `call` on a pseudo-terminal `columns` wide; `answers` says whether it answers cursor
-  /// reports at all.
-  ModelTerminal(const Invocation& call, int columns, int rows, bool answers = true);
+  /// reports at all, `attributes` whether it says what it is (ESC [ c), as every real one does.
+  ModelTerminal(const Invocation& call, int columns, int rows, bool answers = true,
+                bool attributes = true);
   ModelTerminal(const ModelTerminal&) = delete;
   ModelTerminal& operator=(const ModelTerminal&) = delete;
 

@@ -4,6 +4,8 @@
 // on at once with its defaults. Real git, in a temporary repository.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,8 +34,8 @@ class ModelTerminalRun : public testing::Test {
     return call;
   }
   // Starts at the subject question.
-  void Start(bool answers) {
-    terminal_ = std::make_unique<ModelTerminal>(Call(), 80, 24, answers);
+  void Start(bool answers, bool attributes = true) {
+    terminal_ = std::make_unique<ModelTerminal>(Call(), 80, 24, answers, attributes);
     ASSERT_TRUE(terminal_->WaitForText("选择或输入一个提交类型(必填):"));
     terminal_->Type("1\r");
     ASSERT_TRUE(terminal_->WaitForText("说明本次提交的影响范围(必填):"));
@@ -83,10 +85,10 @@ TEST_F(ModelTerminalRun, EachKindIsLaidOutAsThisTerminalDrawsItOnceAsked) {
   EXPECT_EQ(Committed(), "feat(scope): \u201C中文\u201D\n");
 }
 
-// Asked once and never answered, the editor goes on at once with its defaults, loses no key, and
-// asks no more.
+// Asked once and never answered, the editor goes on with its defaults, loses no key, and asks no
+// more.
 TEST_F(ModelTerminalRun, ATerminalThatNeverAnswersLosesNothing) {
-  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/false));
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/false, /*attributes=*/false));
   terminal_->Type("\u201C中文\u201Dabc\U0001F468\u200D\U0001F469 \u2764\uFE0Fd");
   ASSERT_TRUE(terminal_->WaitForText("abc"));
   ASSERT_TRUE(terminal_->WaitForText("d\n"));
@@ -178,6 +180,24 @@ TEST_F(ModelTerminalRun, KeysAndPasteMarkersSplitWithinASecondAreReadWhole) {
   terminal_->Type("\r\r\r\r");
   EXPECT_EQ(terminal_->Finish(), 0);
   EXPECT_EQ(Committed(), "feat(scope): Xabc pasted [D\n");
+}
+
+// A terminal that never reports its cursor but says what it is (every one does): its answer to
+// that, coming first, ends the wait at once. The time from the key to its echo is reported, not
+// judged: a loaded machine makes it what it will.
+TEST_F(ModelTerminalRun, ATerminalThatOnlySaysWhatItIsCostsNoWait) {
+  ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/false, /*attributes=*/true));
+  const auto typed = std::chrono::steady_clock::now();
+  terminal_->Type("\u201C");
+  ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "\u201C\n"));
+  const auto echo_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - typed);
+  std::printf("a key to its echo, the terminal asked and answering only what it is: %lld ms\n",
+              static_cast<long long>(echo_ms.count()));
+  EXPECT_EQ(terminal_->reports_asked(), 1);
+  terminal_->Type("x\r\r\r\r");
+  EXPECT_EQ(terminal_->Finish(), 0);
+  EXPECT_EQ(Committed(), "feat(scope): \u201Cx\n");
 }
 
 }  // namespace

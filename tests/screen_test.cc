@@ -88,7 +88,7 @@ TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
     screen.Start(buffer);
     (void)screen.TakeOutput();
     screen.Resize(buffer, c.columns);
-    EXPECT_EQ(screen.TakeOutput(), "\x1b[6n");
+    EXPECT_EQ(screen.TakeOutput(), kCursorQuestion);
     screen.Answer(buffer, c.answer_row, c.answer_col);
     EXPECT_EQ(screen.TakeOutput(), c.want);
   }
@@ -109,7 +109,8 @@ TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
   (void)screen.TakeOutput();  // drawn again: two rows, the cursor at column 8 of the second
   screen.Resize(buffer, 9);   // re-wrapped, the cursor would be held at the last column, 8, too
   screen.Answer(buffer, 6, 9);
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
+  EXPECT_EQ(screen.TakeOutput(),
+            std::string(kCursorQuestion) + "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
 }
 
 // Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
@@ -123,7 +124,7 @@ TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
     Screen screen(20, widths, buffer.answer_start());
     screen.Start(buffer);
     screen.Resize(buffer, 10);
-    EXPECT_EQ(screen.TakeOutput(), "> \x1b[6n");
+    EXPECT_EQ(screen.TakeOutput(), std::string("> ") + kCursorQuestion);
     size_t changed = std::string::npos;
     Type(&buffer, "ab", &changed);
     screen.Refresh(buffer, changed);
@@ -176,7 +177,7 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   size_t changed = std::string::npos;
   Type(&buffer, "a\u2764\uFE0F", &changed);  // ❤️: two columns by default
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput(), "\r\u2764\uFE0F\x1b[6n\r");
+  EXPECT_EQ(screen.TakeOutput(), std::string("\r\u2764\uFE0F") + kCursorQuestion + "\r");
   EXPECT_TRUE(screen.awaiting());
   // Keys that come before the answer are shown after it.
   changed = std::string::npos;
@@ -194,7 +195,7 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   changed = std::string::npos;
   Type(&buffer, "\u2764\uFE0F", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput().find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(screen.TakeOutput().find(kCursorQuestion), std::string::npos);
 }
 
 // A terminal that does not answer keeps the defaults; nothing is asked of it again.
@@ -215,7 +216,7 @@ TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   Type(&buffer, "\U0001F44D\U0001F3FD", &changed);
   screen.Refresh(buffer, changed);
   EXPECT_FALSE(screen.awaiting());
-  EXPECT_EQ(screen.TakeOutput().find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(screen.TakeOutput().find(kCursorQuestion), std::string::npos);
 }
 
 // Where the terminal pushed the prompt's first rows above the screen on a resize, a redraw starts
@@ -254,7 +255,7 @@ TEST(Screen, AWindowNarrowerThanACharacterShowsAStandInForIt) {
   EXPECT_EQ(buffer.answer(), "\u4E2Da");
   screen.Resize(buffer, 4);  // wide enough again: the character itself
   screen.Answer(buffer, 5, 1);
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[6n\x1b[2A\x1b[C\x1b[J\r> \u4E2Da");
+  EXPECT_EQ(screen.TakeOutput(), std::string(kCursorQuestion) + "\x1b[2A\x1b[C\x1b[J\r> \u4E2Da");
 }
 
 // An answer taller than the screen, edited at random: the screen always shows a run of the
