@@ -4,8 +4,9 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # Both cores of the supported machine, or as many as this one has.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-# Tests mostly wait (on a terminal, on git), so twice as many run at once as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# Tests mostly wait (on a terminal, on git), so three times as many run at once as there are
+# cores: on two, 2 min 56 s for make test from a fresh clone against 3 min 23 s with twice.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
 
 # What `make install` puts under PREFIX; `make uninstall` removes exactly these.
 INSTALLED = bin/git-tijiao share/man/man1/git-tijiao.1.gz \
