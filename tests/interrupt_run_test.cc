@@ -100,6 +100,15 @@ struct Background {
     waitpid(pid, &status, 0);
     return status;
   }
+  // What it printed, read to the end.
+  std::string Output() const {
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+    return shown;
+  }
   pid_t pid = -1;
   int output = -1;
 };
@@ -158,11 +167,7 @@ TEST_F(SlowHook, ASignalAfterGitCommittedEndsTheRunWithTheCommitToldAndStatusZer
     ASSERT_TRUE(WaitForFile(mark_));
     kill(run.pid, sig);
     const int status = run.Wait();
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(run.output, buffer, sizeof buffer)) > 0;) {
-      shown.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string shown = run.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << shown;
     const std::string id = repo_.Git("git log -1 --format=%h");
     EXPECT_NE(repo_.Git("git rev-parse HEAD"), before);
@@ -224,11 +229,7 @@ TEST_P(SignalsAtEveryStep, LeaveNoFileAndNoCommitAfterSayingNone) {
     std::this_thread::sleep_for(std::chrono::microseconds(rand() % (span.count() + 1)));
     kill(program.pid, sig);
     const int status = program.Wait();
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(program.output, buffer, sizeof buffer)) > 0;) {
-      shown.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string shown = program.Output();
     SCOPED_TRACE("it printed: " + shown.substr(shown.size() > 300 ? shown.size() - 300 : 0));
     EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{});
     const bool committed =
