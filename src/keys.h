@@ -7,40 +7,40 @@
 /// One key, decoded from what the terminal sent.
 struct Key {
   enum class Kind {
-    kText,           // `text` goes in at the cursor
-    kEnter,          // the answer is done
-    kEndOfInput,     // Ctrl-D: the end of input on an empty answer, Delete otherwise
-    kBackspace,      // ^? and ^H
-    kDelete,         // the character under the cursor
-    kLeft,           // also Ctrl-B
-    kRight,          // also Ctrl-F
-    kHome,           // also Ctrl-A
-    kEnd,            // also Ctrl-E
-    kKillToStart,    // Ctrl-U
-    kKillToEnd,      // Ctrl-K
-    kKillWord,       // Ctrl-W: back to white space before the cursor
-    kWordLeft,       // Alt-B, Ctrl-Left, Alt-Left: to the start of the word before the cursor
-    kWordRight,      // Alt-F, Ctrl-Right, Alt-Right: to the end of the word after it
-    kKillWordLeft,   // Alt-Backspace: from the start of the word before the cursor
-    kKillWordRight,  // Alt-D: to the end of the word after the cursor
-    kYank,           // Ctrl-Y: the text last removed, back at the cursor
-    kYankPop,        // Alt-Y after a yank: an earlier removed text in its place
-    kUndo,           // Ctrl-_ (Ctrl-/): the last edit undone
-    kTranspose,      // Ctrl-T: the two characters before (or around) the cursor swapped
-    kUpcaseWord,     // Alt-U: the word at or after the cursor in upper case, the cursor past it
-    kDowncaseWord,   // Alt-L: in lower case
-    kCapitalizeWord,  // Alt-C: its first letter upper case, the rest lower
-    kTransposeWords,  // Alt-T: the word before the cursor moved past the word after it
-    kUp,             // Up: the answer before, among those offered
-    kDown,           // Down: the answer after
-    kTab,            // Tab: the answer completed from those offered
-    kClearScreen,    // Ctrl-L: the screen cleared, the question drawn at its top
-    kInterrupt,      // the terminal's interrupt key (Ctrl-C)
-    kQuit,           // its quit key (Ctrl-\)
-    kSuspend,        // its suspend key (Ctrl-Z)
-    kCursorReport,   // the terminal's answer to a question for its cursor's place: never text
+    kText,              // `text` goes in at the cursor
+    kEnter,             // the answer is done
+    kEndOfInput,        // Ctrl-D: the end of input on an empty answer, Delete otherwise
+    kBackspace,         // ^? and ^H
+    kDelete,            // the character under the cursor
+    kLeft,              // also Ctrl-B
+    kRight,             // also Ctrl-F
+    kHome,              // also Ctrl-A
+    kEnd,               // also Ctrl-E
+    kKillToStart,       // Ctrl-U
+    kKillToEnd,         // Ctrl-K
+    kKillWord,          // Ctrl-W: back to white space before the cursor
+    kWordLeft,          // Alt-B, Ctrl-Left, Alt-Left: to the start of the word before the cursor
+    kWordRight,         // Alt-F, Ctrl-Right, Alt-Right: to the end of the word after it
+    kKillWordLeft,      // Alt-Backspace: from the start of the word before the cursor
+    kKillWordRight,     // Alt-D: to the end of the word after the cursor
+    kYank,              // Ctrl-Y: the text last removed, back at the cursor
+    kYankPop,           // Alt-Y after a yank: an earlier removed text in its place
+    kUndo,              // Ctrl-_ (Ctrl-/): the last edit undone
+    kTranspose,         // Ctrl-T: the two characters before (or around) the cursor swapped
+    kUpcaseWord,        // Alt-U: the word at or after the cursor in upper case, the cursor past it
+    kDowncaseWord,      // Alt-L: in lower case
+    kCapitalizeWord,    // Alt-C: its first letter upper case, the rest lower
+    kTransposeWords,    // Alt-T: the word before the cursor moved past the word after it
+    kUp,                // Up: the answer before, among those offered
+    kDown,              // Down: the answer after
+    kTab,               // Tab: the answer completed from those offered
+    kClearScreen,       // Ctrl-L: the screen cleared, the question drawn at its top
+    kInterrupt,         // the terminal's interrupt key (Ctrl-C)
+    kQuit,              // its quit key (Ctrl-\)
+    kSuspend,           // its suspend key (Ctrl-Z)
+    kCursorReport,      // the terminal's answer to a question for its cursor's place: never text
     kDeviceAttributes,  // its answer to "what are you" (ESC [ ? ... c): never text
-    kIgnored,        // every other control key and escape sequence
+    kIgnored,           // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken

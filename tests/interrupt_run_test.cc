@@ -314,9 +314,10 @@ TEST(SignalsWhileEditing, EachGivesTheTerminalItsModesBackBeforeItEnds) {
     const std::string before = dir / "before";
     const std::string after = dir / "after";
     unlink(after.c_str());
+    std::string script = "stty -g > " + before + "; " + TIJIAO_BINARY;
+    script += "; echo ended $?; stty -g > " + after + "; sleep 600";
     Tmux tmux("env -i TERM=screen LANG=C.UTF-8 PATH=" + git.path_list() + ":/usr/bin:/bin sh -c " +
-                  Quoted("stty -g > " + before + "; " + TIJIAO_BINARY +
-                         "; echo ended $?; stty -g > " + after + "; sleep 600"),
+                  Quoted(script),
               80, 24, "(必填):");
     tmux.Keys("1 Enter");
     tmux.Type("half");
