@@ -211,8 +211,15 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       return true;
     }
     if (params.marked) {
-      // The terminal's answer to "what are you", to some other question, or no key here.
-      key->kind = last == 'c' && in[2] == '?' ? Kind::kDeviceAttributes : Kind::kIgnored;
+      // The terminal's answer to "what are you", about a mode, to some other question, or no key
+      // here.
+      if (last == 'c' && in[2] == '?') {
+        key->kind = Kind::kDeviceAttributes;
+      } else if (last == 'y' && in[2] == '?' && in[end - 1] == '$' && params.count == 2) {
+        key->kind = Kind::kModeReport;
+        key->row = static_cast<size_t>(params.field[0]);
+        key->column = static_cast<size_t>(params.field[1]);
+      }
       return true;
     }
     if (last == '~' && number == kPasteStart) {

@@ -355,6 +355,7 @@ size_t LineBuffer::Change(const Key& key) {
     case Kind::kSuspend:
     case Kind::kCursorReport:
     case Kind::kDeviceAttributes:
+    case Kind::kModeReport:
     case Kind::kUp:
     case Kind::kDown:
     case Kind::kTab:

@@ -82,6 +82,11 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         changed = std::string::npos;
         screen_.NoAnswer(buffer_);
         break;
+      case Key::Kind::kModeReport:
+        if (key.row == kSynchronizedOutputMode) {
+          synchronized_output_ = static_cast<int>(key.column);
+        }
+        break;
       default:
         changed = std::min(changed, buffer_.Apply(key));
         break;
@@ -180,7 +185,25 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
   SignalScope& signals = signals_;
   RawTerminal& terminal = terminal_;
   Editor editor(prompt, terminal.signal_keys(), widths_, choices);
-  auto send = [&] { WriteAll(out_fd_, editor.TakeOutput()); };
+  auto send = [&] {
+    std::string out = editor.TakeOutput();
+    if (const int state = editor.synchronized_output(); state >= 0) {
+      synchronized_ = state >= 1 && state <= 3;  // set or reset now, or set for good
+    }
+    if (out.empty()) {
+      return;
+    }
+    // Asked with the first question that goes to the terminal anyway, never before a prompt.
+    if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {
+      out += kAskSynchronizedOutput;
+      synchronized_asked_ = true;
+    }
+    // A clear of the whole display is left outside, as the mode's terminals ask.
+    if (synchronized_ && out.find("\x1b[2J") == std::string::npos) {
+      out = kBeginSynchronized + out + kEndSynchronized;
+    }
+    WriteAll(out_fd_, out);
+  };
   bool shown = false;       // the lead and the prompt have been written once
   bool active = false;      // in the foreground, in raw mode, with the question drawn
   bool finished = true;     // the cursor stands below what was drawn, on a fresh row

@@ -22,6 +22,13 @@
 #include "terminal.h"
 #include "widths.h"
 
+/// Synchronized output (DEC private mode 2026): a terminal that has it shows a redraw sent between
+/// its start and its end at once, without flicker. Whether it has it is asked once (DECRQM).
+inline constexpr size_t kSynchronizedOutputMode = 2026;
+inline constexpr char kAskSynchronizedOutput[] = "\x1b[?2026$p";
+inline constexpr char kBeginSynchronized[] = "\x1b[?2026h";
+inline constexpr char kEndSynchronized[] = "\x1b[?2026l";
+
 /// One answer being edited: keys decoded from the bytes it is fed are applied to the line buffer
 /// and shown on the screen, whose output the caller sends to the terminal.
 class Editor {
@@ -68,6 +75,9 @@ class Editor {
 
   /// What to send to the terminal since the last call.
   std::string TakeOutput() { return screen_.TakeOutput(); }
+  /// The state the terminal reported for synchronized output (1 to 4, as DECRQM answers, 0 for
+  /// a mode it does not know), or -1 before it said.
+  int synchronized_output() const { return synchronized_output_; }
   std::string_view answer() const { return buffer_.answer(); }
 
  private:
@@ -87,6 +97,7 @@ class Editor {
   std::chrono::steady_clock::time_point asked_at_;  // when the screen last asked the terminal
   size_t questions_ = 0;
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
+  int synchronized_output_ = -1;  // the state the terminal reported for mode 2026, or -1
 };
 
 /// How reading an answer with the line editor ended.
@@ -141,4 +152,6 @@ class TerminalDialogue {
   SignalScope signals_;
   SignalBlock no_stop_on_output_;
   RawTerminal terminal_;
+  bool synchronized_asked_ = false;  // whether it has synchronized output, asked once
+  bool synchronized_ = false;        // it has: each redraw goes between the mode's start and end
 };

@@ -176,6 +176,11 @@ void ModelScreen::Csi(const std::string& params, char final) {
         attributes_();
       }
       break;
+    case 'p':
+      if (params.starts_with('?') && params.ends_with('$') && mode_query_) {
+        mode_query_(atoi(params.c_str() + 1));
+      }
+      break;
     default:
       break;  // modes, colours: nothing that moves the cursor
   }

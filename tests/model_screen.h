@@ -26,6 +26,8 @@ class ModelScreen {
   void OnReport(std::function<void(int row, int col)> report) { report_ = std::move(report); }
   /// Called for each question for what the terminal is (ESC [ c).
   void OnAttributes(std::function<void()> attributes) { attributes_ = std::move(attributes); }
+  /// Called for each question about a private mode (ESC [ ? mode $ p), with the mode.
+  void OnModeQuery(std::function<void(int mode)> query) { mode_query_ = std::move(query); }
 
   /// The screen's rows joined by newlines, each without its trailing blanks.
   std::string Text() const;
@@ -48,6 +50,7 @@ class ModelScreen {
   std::function<int(char32_t)> width_;
   std::function<void(int, int)> report_;
   std::function<void()> attributes_;
+  std::function<void(int)> mode_query_;
   std::vector<Row> cells_;
   std::vector<Row> history_;
   int row_ = 0;

@@ -32,6 +32,11 @@ ModelTerminal::ModelTerminal(const Invocation& call, int columns, int rows, bool
       Type("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "R");
     }
   });
+  screen_.OnModeQuery([this](int mode) {
+    if (mode == 2026 && synchronized_) {
+      Type("\x1b[?2026;2$y");  // known, and off now
+    }
+  });
   screen_.OnAttributes([this, attributes] {
     if (attributes) {
       Type("\x1b[?62;22c");  // a VT220, as xterm says
@@ -72,6 +77,7 @@ bool ModelTerminal::Pump(int timeout_ms) {
   if (n <= 0) {
     return false;  // the program is gone, and its terminal with it
   }
+  sent_.append(buffer, static_cast<size_t>(n));
   screen_.Draw(std::string_view(buffer, static_cast<size_t>(n)));
   return true;
 }

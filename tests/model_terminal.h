@@ -37,6 +37,10 @@ class ModelTerminal {
   int cursor_col() const { return screen_.col(); }
   /// How many cursor reports the program asked for.
   int reports_asked() const { return asked_; }
+  /// From now on, says it has synchronized output (mode 2026) when asked, as kitty does.
+  void AnnounceSynchronizedOutput() { synchronized_ = true; }
+  /// Every byte the program sent.
+  const std::string& sent() const { return sent_; }
   /// Waits for the program's end and returns its wait status.
   int Finish();
 
@@ -48,4 +52,6 @@ class ModelTerminal {
   int rows_;
   ModelScreen screen_;
   int asked_ = 0;
+  bool synchronized_ = false;
+  std::string sent_;
 };

@@ -200,4 +200,32 @@ TEST_F(ModelTerminalRun, ATerminalThatOnlySaysWhatItIsCostsNoWait) {
   EXPECT_EQ(Committed(), "feat(scope): \u201Cx\n");
 }
 
+// Redraws go between synchronized output's start and end where the terminal says it has the mode
+// (asked once, with the first question about widths), and nowhere else.
+TEST_F(ModelTerminalRun, RedrawsAreSynchronizedOnlyWhereTheTerminalAnnouncesIt) {
+  for (const bool announces : {true, false}) {
+    SCOPED_TRACE(announces ? "announces" : "silent");
+    repo_.Git("echo more >> hello.txt && git add hello.txt");
+    ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/true));
+    if (announces) {
+      terminal_->AnnounceSynchronizedOutput();
+    }
+    terminal_->Type("\u201C");  // asked about: the question for the mode goes with it
+    ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "\u201C\n"));
+    terminal_->Type("abc");
+    ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "\u201C" + "abc\n"));
+    const std::string& sent = terminal_->sent();
+    EXPECT_EQ(sent.find("\x1b[?2026$p") != std::string::npos, true);
+    EXPECT_EQ(sent.find("\x1b[?2026h") != std::string::npos, announces)
+        << testing::PrintToString(sent);
+    terminal_->Type("\x0c");  // Ctrl-L: its clear of the display stays outside
+    ASSERT_TRUE(terminal_->WaitFor(
+        [&](const std::string&) { return terminal_->sent().find("\x1b[2J") != std::string::npos; },
+        "a clear of the display"));
+    EXPECT_EQ(terminal_->sent().find("\x1b[?2026h\x1b[H\x1b[2J"), std::string::npos);
+    terminal_->Type("\r\r\r\r");
+    EXPECT_EQ(terminal_->Finish(), 0);
+  }
+}
+
 }  // namespace
