@@ -325,11 +325,33 @@ TEST_F(LineEditorRun, CtrlDEndsTheInputOnlyOnAnEmptyAnswer) {
   EXPECT_EQ(Message(), "feat(ab): s\n\n");
 }
 
+// Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys, as VS Code's terminal
+// sends them where a program left the protocol on: Enter answers, Ctrl-A moves, Alt-B moves by a
+// word.
+TEST_F(LineEditorRun, KeysInKittysAndXtermsFormsAreTheKeysTheyName) {
+  Start();
+  tmux_->Type("2");
+  tmux_->Send("\x1b[13u");
+  ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
+  tmux_->Type("world");
+  tmux_->Send("\x1b[97;5u");  // Ctrl-A
+  tmux_->Type("hello ");
+  tmux_->Send("\x1b[27;5;101~");  // Ctrl-E
+  tmux_->Send("\x1b[98;3u");      // Alt-B
+  tmux_->Send("\x1b[127;3u");     // Alt-Backspace: nothing before the word's start but "hello "
+  tmux_->Send("\x1b[27;2;13~");   // Shift-Enter
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行简短描述(必填):"));
+  tmux_->Keys("s Enter Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Message(), "fix(world): s\n\n");
+  ExpectModesRestored();
+}
+
 TEST_F(LineEditorRun, SignalsEndTheRunWithTheTerminalRestored) {
   static const struct {
     const char* how;
     int status;
-  } kCases[] = {{"C-c", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
+  } kCases[] = {{"C-c", 130}, {"kitty's C-c", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.how);
     Start();
@@ -338,6 +360,8 @@ TEST_F(LineEditorRun, SignalsEndTheRunWithTheTerminalRestored) {
     ASSERT_TRUE(tmux_->WaitFor("half an answer"));
     if (c.how[0] == 'C') {
       tmux_->Keys(c.how);
+    } else if (c.how[0] == 'k') {
+      tmux_->Send("\x1b[99;5u");  // as a terminal sends it where a program left kitty's protocol on
     } else {
       // The program is the pane shell's only child.
       const std::string shell = tmux_->Run("display -p -t main '#{pane_pid}'");
