@@ -221,7 +221,8 @@ class ResizeRun : public testing::Test {
     std::string steps = "started " + std::to_string(columns_) + " wide;";
     for (int step = 0; step < 12; ++step) {
       const int what = pick(10);
-      if (what < 3) {
+      const bool resized = what < 3;
+      if (resized) {
         // A resize, or a burst of them.
         std::vector<int> widths;
         for (int n = 1 + pick(3); n > 0; --n) {
@@ -268,7 +269,10 @@ class ResizeRun : public testing::Test {
           cursor = from;
         }
       }
-      if (pick(3) > 0) {  // now and then the next step comes before this one is drawn
+      // Now and then the next key comes before this one is drawn; after a burst of sizes the next
+      // step waits until the program has drawn for the last, so that the seed's steps meet the
+      // program in one order whatever the load.
+      if (const bool look = pick(3) > 0; look || resized) {
         if (testing::AssertionResult settled = Settled(answer, cursor); !settled) {
           return settled << "\nsteps: " << steps;
         }
