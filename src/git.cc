@@ -298,7 +298,9 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
     return interrupted();
   }
   // A git that ran to its end and said no has told the user why; only other ends are errors.
-  const std::string output = live ? trimmer.Finish() : std::string(TrimSpace(run.output));
+  // Piped, the output is written from where it lies: it may be many megabytes.
+  const std::string held = live ? trimmer.Finish() : std::string();
+  const std::string_view output = live ? std::string_view(held) : TrimSpace(run.output);
   if (landed.empty()) {
     WriteOut(output);
     WriteOut("\n");
