@@ -26,7 +26,7 @@ constexpr char kBracketedPasteOn[] = "\x1b[?2004h";
 constexpr char kBracketedPasteOff[] = "\x1b[?2004l";
 
 // Signals whose default action ends the program, but for SIGKILL and the ending signals that the
-// editor's own scope catches; -1 ends the list. Real-time signals are added where they are used.
+// editor's own scope catches. The real-time ones are added where the list is walked.
 constexpr int kOtherEndingSignals[] = {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF,
                                        SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSYS,    SIGTRAP,
                                        SIGABRT, SIGBUS,  SIGFPE,  SIGSTKFLT, SIGILL,    SIGSEGV};

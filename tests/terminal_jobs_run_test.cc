@@ -285,8 +285,12 @@ TEST_F(GitTijiao, AClosedTerminalCommitsNothingAndLeavesNoFile) {
 // once, with one line and status 1, instead of waiting for ever.
 TEST_F(GitTijiao, InAnOrphanedBackgroundGroupItEndsAtOnceSayingSo) {
   StartShell();
-  // An asynchronous command reads /dev/null unless told otherwise.
-  ClearThen("( (sleep 0.5; git tijiao < /dev/tty; echo status=$? > " + dir_ / "status" + ") & )");
+  // The inner job starts once the subshell that started it has gone, which orphans its group; an
+  // asynchronous command reads /dev/null unless told otherwise.
+  ClearThen(
+      "( outer=$BASHPID; (while kill -0 $outer 2>/dev/null; do sleep 0.05; done; "
+      "git tijiao < /dev/tty; echo status=$? > " +
+      dir_ / "status" + ") & )");
   EXPECT_EQ(NotedStatus(), 1);
   EXPECT_TRUE(tmux_->WaitFor("the terminal cannot be read from the background; nothing committed"));
   EXPECT_EQ(Committed(), "");
