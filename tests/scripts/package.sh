@@ -9,7 +9,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 package_dir=$build_dir/test-package
 rm -f "$package_dir"/package/*.deb
-make -s -C "$source_dir" package PACKAGE_DIR="$package_dir" >/dev/null
+# Unoptimized: the files it holds and what it depends on are what is checked here.
+make -s -C "$source_dir" package PACKAGE_DIR="$package_dir" CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=None >/dev/null
 deb=$(ls "$package_dir"/package/*.deb)
 want="./usr/bin/git-tijiao
 ./usr/share/bash-completion/completions/git-tijiao
