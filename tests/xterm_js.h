@@ -1,0 +1,84 @@
+// A third real terminal for the tests, besides tmux and GNU screen: xterm.js, the emulator inside
+// VS Code's terminal, run headless in Node (tests/xterm/host.js) on a pseudo-terminal held here.
+// What the program writes is drawn by xterm.js, and what xterm.js answers (cursor reports, what
+// it is) goes back to the program, as in VS Code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+class XtermJs {
+ public:
+  /// What the terminal shows at one moment.
+  struct Look {
+    std::vector<std::string> lines;  // the history and the screen, trailing blanks trimmed
+    std::vector<bool> wrapped;       // the line continues the one above it
+    int top = 0;                     // the screen's first line
+    int rows = 0;
+    int x = 0;  // the cursor, on the screen
+    int y = 0;
+    bool bracketed_paste = false;  // the program has bracketed paste on
+    /// The screen's rows joined by newlines, as tmux's capture-pane shows them.
+    std::string Screen() const;
+    /// Every line with its wrapped continuations joined, as tmux's capture-pane -J shows them.
+    std::vector<std::string> Joined() const;
+  };
+
+  /// Whether Node and xterm.js are there to run; `why` says what is missing.
+  static bool Available(std::string* why);
+
+  /// Runs `call` at xterm.js `columns` by `rows`, with Unicode 11's widths as VS Code has them
+  /// (or 6, xterm.js's own, where `unicode` says so).
+  XtermJs(const Invocation& call, int columns, int rows, int unicode = 11);
+  XtermJs(const XtermJs&) = delete;
+  XtermJs& operator=(const XtermJs&) = delete;
+  ~XtermJs();
+
+  /// Sends `bytes` to the program as a person's typing or the terminal's keys would.
+  void Send(const std::string& bytes);
+  /// Pastes `text` as xterm.js does.
+  void Paste(const std::string& text) { ToNode("p " + Hex(text) + "\n"); }
+  /// Makes the window `columns` wide: xterm.js re-lays its lines, then the program is told.
+  void Resize(int columns);
+  /// What the terminal shows once everything the program wrote so far is drawn.
+  Look Snapshot();
+  std::string Screen() { return Snapshot().Screen(); }
+  testing::AssertionResult WaitForLook(const std::function<bool(const Look&)>& check,
+                                       const std::string& what, int seconds = 30);
+  testing::AssertionResult WaitFor(const std::string& text);
+  /// The terminal's modes (termios), as a text to compare.
+  std::string Modes();
+  /// Every byte the program wrote.
+  std::string sent();
+  /// Waits for the program's end and returns its wait status.
+  int Finish();
+
+ private:
+  // Carries the program's output to xterm.js and xterm.js's answers to the program.
+  void Pump();
+  void ToNode(const std::string& line);
+  static std::string Hex(std::string_view bytes);
+
+  TerminalSession session_;
+  int rows_;
+  pid_t node_ = -1;
+  int to_node_ = -1;
+  int from_node_ = -1;
+  int wake_[2] = {-1, -1};
+  std::thread pump_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Look> looks_;  // answers to snapshots, in order
+  int resizes_ = 0;         // resizes xterm.js has done
+  bool program_gone_ = false;
+  std::string sent_;
+};

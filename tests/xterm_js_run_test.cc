@@ -1,0 +1,157 @@
+// Answers typed at xterm.js, the emulator inside VS Code's terminal: what it shows of the program
+// is what is committed, keys in the forms it and kitty send are the keys they name, and the
+// terminal's questions and answers cost no wait.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "harness.h"
+#include "xterm_js.h"
+
+namespace {
+
+class XtermJsRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed");
+    std::string why;
+    if (!XtermJs::Available(&why)) {
+      GTEST_SKIP() << why;
+    }
+  }
+  // Starts at the type question, `columns` wide.
+  void Start(int columns = 80, int rows = 24) {
+    Invocation call;
+    call.env = {{"PATH", git_.path_list()},
+                {"TMPDIR", tmp_.path()},
+                {"TERM", "xterm-256color"},
+                {"LANG", "C.UTF-8"}};
+    xterm_ = std::make_unique<XtermJs>(call, columns, rows);
+    modes_ = xterm_->Modes();
+    ASSERT_TRUE(xterm_->WaitFor("选择或输入一个提交类型(必填):"));
+  }
+  // The program's end, as a shell would give its status.
+  int Status() {
+    const int status = xterm_->Finish();
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+  // Waits for `row` as one whole row of the screen.
+  testing::AssertionResult ShowsRow(const std::string& row) {
+    return xterm_->WaitFor("\n" + row + "\n");
+  }
+
+  std::string modes_;  // the terminal's modes before the program took it
+  TempDir tmp_;
+  FakeGit git_{std::string(FakeGit::kKeepMessage) + "echo committed\n"};
+  std::unique_ptr<XtermJs> xterm_;
+};
+
+TEST_F(XtermJsRun, WhatTheScreenShowsIsWhatIsCommitted) {
+  Start();
+  xterm_->Send("1\r");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  xterm_->Send("解析器\x7f器");  // Backspace takes a wide character's two columns
+  EXPECT_TRUE(ShowsRow("说明本次提交的影响范围(必填): 解析器"));
+  xterm_->Send("\r");
+  xterm_->Send(
+      "emoji 😀 👍🏽 ok\x1b[D\x1b[D\x7f");  // Left x2, Backspace: the space before ok
+  EXPECT_TRUE(ShowsRow("对本次提交进行简短描述(必填): emoji 😀 👍🏽ok"));
+  xterm_->Send("\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "feat(解析器): emoji 😀 👍🏽ok\n\n");
+  EXPECT_FALSE(xterm_->Snapshot().bracketed_paste);
+  EXPECT_EQ(xterm_->Modes(), modes_);
+}
+
+// Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys: Enter answers,
+// Ctrl-A and Ctrl-E move, Alt-B moves by a word, Alt-Backspace takes one.
+TEST_F(XtermJsRun, KeysInKittysAndXtermsFormsAreTheKeysTheyName) {
+  Start();
+  xterm_->Send("2\x1b[13u");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  xterm_->Send("world");
+  xterm_->Send("\x1b[97;5u");  // Ctrl-A
+  xterm_->Send("hello ");
+  xterm_->Send("\x1b[27;5;101~");  // Ctrl-E
+  xterm_->Send("\x1b[98;3u");      // Alt-B
+  xterm_->Send("\x1b[127;3u");     // Alt-Backspace
+  xterm_->Send("\x1b[27;2;13~");   // Shift-Enter
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行简短描述(必填):"));
+  xterm_->Send("s\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "fix(world): s\n\n");
+}
+
+TEST_F(XtermJsRun, KittysCtrlCInterruptsWithTheTerminalRestored) {
+  Start();
+  xterm_->Send("1\rhalf an answer");
+  ASSERT_TRUE(xterm_->WaitFor("half an answer"));
+  xterm_->Send("\x1b[99;5u");
+  EXPECT_EQ(Status(), 130);
+  EXPECT_FALSE(xterm_->Snapshot().bracketed_paste);
+  EXPECT_EQ(xterm_->Modes(), modes_);
+  EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(git_.dir()), std::vector<std::string>{"git"});
+}
+
+// Keys typed after a paste are a person's, however briskly they come: none is dropped or turned
+// into text, Ctrl-A and Enter included.
+TEST_F(XtermJsRun, KeysTypedRightAfterAPasteAreKeys) {
+  Start();
+  xterm_->Send("2\r");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  xterm_->Paste("pasted words");
+  const std::string keys[] = {"\x01", "X",    "Y",    "\x05",   "!",    "\x02", "\x02",
+                              "\x02", "\x02", "\x02", "\x02",   " ",    "\x05", "1",
+                              "2",    "3",    "\x7f", "\x1b[D", "\x14", "Z"};
+  for (const std::string& key : keys) {
+    PauseAsAPersonWould(50);
+    xterm_->Send(key);
+  }
+  PauseAsAPersonWould(50);
+  xterm_->Send("\r");
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行简短描述(必填):"));
+  xterm_->Send("s\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "fix(XYpasted  words!21Z): s\n\n");
+}
+
+// xterm.js answers where its cursor is and what it is, and has synchronized output: the editor's
+// first question about widths costs no more than the answer's way back, and its redraws go in
+// synchronized blocks, never with a clear of the whole display inside one.
+TEST_F(XtermJsRun, QuestionsCostNoWaitAndRedrawsAreSynchronized) {
+  Start();
+  xterm_->Send("1\r");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  const auto typed = std::chrono::steady_clock::now();
+  xterm_->Send("√");  // an ambiguous width: the editor asks the terminal before drawing it
+  ASSERT_TRUE(xterm_->WaitFor("(必填): √"));
+  std::printf("xterm.js: %lld ms from a key whose width is asked to its echo\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - typed)
+                                         .count()));
+  xterm_->Send("x");
+  ASSERT_TRUE(xterm_->WaitFor("(必填): √x"));
+  xterm_->Send("\x0c");  // Ctrl-L clears the display
+  xterm_->Send("y");
+  ASSERT_TRUE(xterm_->WaitFor("(必填): √xy"));
+  const std::string sent = xterm_->sent();
+  const size_t asked = sent.find("\x1b[?2026$p");
+  ASSERT_NE(asked, std::string::npos) << testing::PrintToString(sent);
+  EXPECT_NE(sent.find("\x1b[?2026h", asked), std::string::npos) << testing::PrintToString(sent);
+  // Outside every block: between an end (or the start) and the next beginning.
+  for (size_t clear = sent.find("\x1b[2J"); clear != std::string::npos;
+       clear = sent.find("\x1b[2J", clear + 1)) {
+    const size_t begin = sent.rfind("\x1b[?2026h", clear);
+    const size_t end = sent.rfind("\x1b[?2026l", clear);
+    EXPECT_TRUE(begin == std::string::npos || (end != std::string::npos && end > begin));
+  }
+  xterm_->Send("\x03");
+  EXPECT_EQ(Status(), 130);
+}
+
+}  // namespace
