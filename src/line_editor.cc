@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "output.h"
@@ -179,247 +180,314 @@ int TerminalDialogue::Release() {
   return EndingSignalIn(signals_.Take());
 }
 
-EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
-                               std::span<const std::string_view> choices, std::string* pending,
-                               std::string* answer, Error* err) {
-  SignalScope& signals = signals_;
-  RawTerminal& terminal = terminal_;
-  Editor editor(prompt, terminal.signal_keys(), widths_, choices);
-  auto send = [&] {
-    std::string out = editor.TakeOutput();
-    if (const int state = editor.synchronized_output(); state >= 0) {
-      synchronized_ = state >= 1 && state <= 3;  // set or reset now, or set for good
-    }
-    if (out.empty()) {
-      return;
-    }
-    // Asked with the first question that goes to the terminal anyway, never before a prompt.
-    if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {
-      out += kAskSynchronizedOutput;
-      synchronized_asked_ = true;
-    }
-    // A clear of the whole display is left outside, as the mode's terminals ask.
-    if (synchronized_ && out.find("\x1b[2J") == std::string::npos) {
-      out = kBeginSynchronized + out + kEndSynchronized;
-    }
-    WriteAll(out_fd_, out);
-  };
-  bool shown = false;       // the lead and the prompt have been written once
-  bool active = false;      // in the foreground, in raw mode, with the question drawn
-  bool finished = true;     // the cursor stands below what was drawn, on a fresh row
-  bool final = false;       // the terminal fell quiet: take a key's beginning as it is
-  bool retry_soon = false;  // in the background where stopping is not possible: look again soon
-  // A resize is drawn once the window has kept its size for a moment: a drawing made for one
-  // width that reaches a terminal already at another lands in the wrong place. Keys wait too, so
-  // that the screen still shows what the editor last drew when it is drawn again.
-  bool resizing = false;
-  auto resize_due = std::chrono::steady_clock::time_point{};
+// One answer read at the terminal: a loop over the session's phases, with one deadline at a time.
+class TerminalDialogue::Session {
+ public:
+  Session(TerminalDialogue& dialogue, std::string_view lead, std::string_view prompt,
+          std::span<const std::string_view> choices, std::string* pending, std::string* answer,
+          Error* err)
+      : d_(dialogue),
+        editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.widths_, choices),
+        lead_(lead),
+        pending_(pending),
+        answer_(answer),
+        err_(err) {}
 
-  // Every way out: the answer's rows ended as Enter's echo would end them, and a signal that came
-  // meanwhile taking the place of what would have been returned. Raw mode stays for the next
-  // question; Release ends it.
-  auto end_with = [&](EditEnd end, int signal_to_group = 0) {
-    if (active) {
-      editor.Finish();
-      send();
+  EditEnd Run() {
+    for (;;) {
+      // Each turn: the signals that came, the phase's step (a phase that changes goes on to the
+      // next one's at once: keys typed ahead are taken as soon as the question is drawn), and one
+      // wait until the phase's next deadline.
+      std::optional<EditEnd> end = TakeSignals();
+      if (!end && phase_ == Phase::kAway) {
+        end = Arrive();
+      }
+      if (!end && phase_ == Phase::kSettling && Clock::now() >= due_) {
+        editor_.Resize(TerminalSize(d_.out_fd_));
+        Send();
+        phase_ = Phase::kEditing;
+      }
+      if (!end && phase_ == Phase::kEditing) {
+        end = Edit();
+      }
+      if (!end) {
+        end = Wait();
+      }
+      if (end) {
+        return *end;
+      }
     }
-    if (signal_to_group != 0) {
-      // What the terminal itself would have done for the key, once it is restored: the whole
-      // group gets the signal.
-      terminal.Leave();
-      kill(0, signal_to_group);
-      err->signal = signal_to_group;
-    }
-    signals.LetIn();
-    if (const int late = EndingSignalIn(signals.Take()); late != 0 && end != EditEnd::kSignal) {
-      end = EditEnd::kSignal;
-      err->signal = late;
-    }
-    answer->assign(editor.answer());
-    return end;
-  };
-  auto suspend = [&] {
-    if (IsIgnored(SIGTSTP)) {
-      return;  // started without job control: nothing to stop for
-    }
-    if (active) {
-      editor.Finish();
-      send();
-      terminal.Leave();
-      active = false;
-      finished = true;
-    }
-    signals.StopGroup(SIGTSTP);
-  };
+  }
 
-  for (;;) {
-    const unsigned arrived = signals.Take();
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Phase {
+    kAway,      // nothing drawn: before the first prompt, or stopped, continued, in the background
+    kHeldOff,   // in the background of a group that ignores the stop: looks again in a moment
+    kEditing,   // in the foreground, raw, the question drawn: keys are taken
+    kSettling,  // the window changed size: drawn again, keys and all, once it keeps one
+  };
+  // How long kHeldOff waits before it looks again.
+  static constexpr auto kHeldOffWait = std::chrono::milliseconds(200);
+
+  // The signals that came: an ending one ends the answer; the others move the phase.
+  std::optional<EditEnd> TakeSignals() {
+    const unsigned arrived = d_.signals_.Take();
     if (const int sig = EndingSignalIn(arrived); sig != 0) {
-      err->signal = sig;
-      return end_with(EditEnd::kSignal);
+      err_->signal = sig;
+      return End(EditEnd::kSignal);
     }
-    if ((arrived & (1u << SIGCONT)) != 0 && active) {
+    const bool drawn = phase_ == Phase::kEditing || phase_ == Phase::kSettling;
+    if ((arrived & (1u << SIGCONT)) != 0 && drawn) {
       // Stopped and continued from outside. Where the terminal is still ours as we left it, the
-      // question is drawn again below; where a shell has had it, it is drawn on the shell's
-      // fresh row.
-      active = false;
-      finished = !terminal.Untouched();
+      // question is drawn again below; where a shell has had it, on the shell's fresh row.
+      phase_ = Phase::kAway;
+      finished_ = !d_.terminal_.Untouched();
+    } else if ((arrived & (1u << SIGCONT)) != 0 && phase_ == Phase::kHeldOff) {
+      phase_ = Phase::kAway;  // perhaps brought to the foreground: look now
     }
     if ((arrived & (1u << SIGTSTP)) != 0) {
-      suspend();
+      Suspend();
     }
-    if ((arrived & (1u << SIGWINCH)) != 0 && active) {
-      resizing = true;
-      resize_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeSettle);
+    if ((arrived & (1u << SIGWINCH)) != 0 && phase_ != Phase::kAway && phase_ != Phase::kHeldOff) {
+      Settle();
     }
-    if (resizing && (!active || std::chrono::steady_clock::now() >= resize_due)) {
-      if (active) {
-        editor.Resize(TerminalSize(out_fd_));
-        send();
-      }
-      resizing = false;
-    }
+    return std::nullopt;
+  }
 
-    retry_soon = false;
-    if (!active) {
-      switch (terminal.Where()) {
-        case RawTerminal::Place::kGone:
-          return end_with(EditEnd::kHangUp);
-        case RawTerminal::Place::kBackground:
-          // As a read from the background would: the group stops until it is brought back. A
-          // group that cannot stop (orphaned: no shell is left to bring it back) can never read
-          // the terminal; one that ignores the stop looks again now and then.
-          if (!signals.StopGroup(SIGTTIN)) {
-            if (!IsIgnored(SIGTTIN)) {
-              return end_with(EditEnd::kUnreachable);
-            }
-            retry_soon = true;
+  // Away: where the program stands decides. In the foreground it takes the terminal and draws.
+  std::optional<EditEnd> Arrive() {
+    switch (d_.terminal_.Where()) {
+      case RawTerminal::Place::kGone:
+        return End(EditEnd::kHangUp);
+      case RawTerminal::Place::kBackground:
+        // As a read from the background would: the group stops until it is brought back. A group
+        // that cannot stop (orphaned: no shell is left to bring it back) can never read the
+        // terminal; one that ignores the stop looks again now and then.
+        if (!d_.signals_.StopGroup(SIGTTIN)) {
+          if (!IsIgnored(SIGTTIN)) {
+            return End(EditEnd::kUnreachable);
           }
-          break;
-        case RawTerminal::Place::kForeground:
-          if (!shown) {
-            if (!terminal.usable()) {
-              return EditEnd::kUnavailable;
-            }
-            terminal.WriteText(lead);
-          }
-          if (!terminal.Enter()) {
-            *err = PosixError("read standard input", errno);
-            return end_with(EditEnd::kReadError);
-          }
-          if (!finished) {
-            editor.Finish();
-            send();
-          }
-          editor.Show(TerminalSize(out_fd_), !shown);
-          resizing = false;  // drawn for the width it has now
-          send();
-          shown = true;
-          active = true;
-          finished = false;
-          break;
-      }
-    }
-
-    while (active && !resizing) {
-      const Editor::Event event = editor.Feed(pending, final);
-      send();
-      if (event == Editor::Event::kMore) {
+          phase_ = Phase::kHeldOff;
+          due_ = Clock::now() + kHeldOffWait;
+        }
+        return std::nullopt;
+      case RawTerminal::Place::kForeground:
         break;
+    }
+    if (!shown_) {
+      if (!d_.terminal_.usable()) {
+        return EditEnd::kUnavailable;
       }
+      d_.terminal_.WriteText(lead_);
+    }
+    if (!d_.terminal_.Enter()) {
+      *err_ = PosixError("read standard input", errno);
+      return End(EditEnd::kReadError);
+    }
+    if (!finished_) {
+      editor_.Finish();
+      Send();
+    }
+    editor_.Show(TerminalSize(d_.out_fd_), !shown_);  // for the width it has now
+    Send();
+    shown_ = true;
+    finished_ = false;
+    phase_ = Phase::kEditing;
+    return std::nullopt;
+  }
+
+  // Editing: the keys read so far, up to one that needs the dialogue.
+  std::optional<EditEnd> Edit() {
+    // A key that would be drawn for a width the window no longer has waits with the resize: the
+    // terminal may have re-laid its lines before the resize's signal comes.
+    if (!pending_->empty() && TerminalSize(d_.out_fd_).columns != editor_.columns()) {
+      Settle();
+      return std::nullopt;
+    }
+    while (phase_ == Phase::kEditing) {
+      const Editor::Event event = editor_.Feed(pending_, final_);
+      Send();
       switch (event) {
+        case Editor::Event::kMore:
+          final_ = false;
+          return std::nullopt;
         case Editor::Event::kEnter:
-          return end_with(EditEnd::kEnter);
+          return End(EditEnd::kEnter);
         case Editor::Event::kEndOfInput:
-          return end_with(EditEnd::kEndOfInput);
+          return End(EditEnd::kEndOfInput);
         case Editor::Event::kInterrupt:
         case Editor::Event::kQuit: {
           const int sig = event == Editor::Event::kInterrupt ? SIGINT : SIGQUIT;
           if (!IsIgnored(sig)) {
-            return end_with(EditEnd::kSignal, sig);
+            return End(EditEnd::kSignal, sig);
           }
           break;
         }
         case Editor::Event::kSuspend:
-          suspend();  // the keys after it are read once the program is continued
-          break;
-        case Editor::Event::kMore:
+          Suspend();  // the keys after it are read once the program is continued
           break;
       }
     }
-    final = false;
-    if (!active && !retry_soon) {
-      continue;
-    }
+    final_ = false;
+    return std::nullopt;
+  }
 
-    // Waiting: for a key, for the rest of one, or for the end of a paste's burst; in the
-    // background only for a signal, or, where the program could not stop, for a moment.
-    pollfd in = {in_fd_, POLLIN, 0};
-    if (editor.AnswerWait() == 0) {
-      editor.NoAnswer();
-      send();
+  // The one wait of a turn, until the phase's next deadline: in the foreground for a key, the
+  // rest of one, the end of a paste's burst or the terminal's answer; otherwise for signals only.
+  std::optional<EditEnd> Wait() {
+    if (phase_ == Phase::kAway) {
+      return std::nullopt;  // continued, or not yet drawn: look at where the program now stands
     }
-    int limit_ms = 0;
-    if (!active) {
-      limit_ms = retry_soon ? 200 : 0;
-    } else if (!pending->empty()) {
-      limit_ms = KeyDecoder::kKeyWait;
+    if (phase_ != Phase::kHeldOff && editor_.AnswerWait() == 0) {
+      editor_.NoAnswer();
+      Send();
+    }
+    int limit_ms = 0;        // 0: no limit
+    bool for_timer = false;  // the limit is a deadline of the phase's, not the keys' quiet
+    if (phase_ == Phase::kEditing) {
+      limit_ms = pending_->empty() ? editor_.QuietLimit() : KeyDecoder::kKeyWait;
+      // The time the terminal's answer about widths is waited for ends the wait sooner.
+      if (const int answer_ms = editor_.AnswerWait();
+          answer_ms > 0 && (limit_ms == 0 || answer_ms < limit_ms)) {
+        limit_ms = answer_ms;
+        for_timer = true;
+      }
     } else {
-      limit_ms = editor.QuietLimit();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
+      limit_ms = std::max<int>(1, static_cast<int>(left.count()));
+      for_timer = true;
     }
-    // A timer of the editor's own ends the wait sooner: the time the terminal's answer about
-    // widths is waited for, or the time a resize is due (until then only signals and that time
-    // are waited for).
-    int timer_ms = editor.AnswerWait();
-    if (resizing) {
-      timer_ms =
-          std::max<int>(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                resize_due - std::chrono::steady_clock::now())
-                                                .count()));
-      limit_ms = 0;
-    }
-    const bool for_timer = timer_ms > 0 && (limit_ms == 0 || timer_ms < limit_ms);
-    if (for_timer) {
-      limit_ms = timer_ms;
-    }
-    if (!active && limit_ms == 0) {
-      continue;  // continued: look at where the program now stands
-    }
+    pollfd in = {d_.in_fd_, POLLIN, 0};
+    const bool reading = phase_ == Phase::kEditing;
     const timespec limit = {limit_ms / 1000, (limit_ms % 1000) * 1'000'000L};
     const int ready =
-        ppoll(&in, active ? 1 : 0, limit_ms > 0 ? &limit : nullptr, signals.WaitMask());
+        ppoll(&in, reading ? 1 : 0, limit_ms > 0 ? &limit : nullptr, d_.signals_.WaitMask());
     if (ready < 0 && errno != EINTR) {
-      *err = PosixError("read standard input", errno);
-      return end_with(EditEnd::kReadError);
+      *err_ = PosixError("read standard input", errno);
+      return End(EditEnd::kReadError);
     }
-    if (ready < 0 || !active) {
-      continue;
+    if (ready == 0 && phase_ == Phase::kHeldOff) {
+      phase_ = Phase::kAway;
+    }
+    if (ready < 0 || !reading) {
+      return std::nullopt;
     }
     if (ready == 0) {
-      if (for_timer) {
-        continue;
+      if (!for_timer) {
+        final_ = true;  // the terminal fell quiet: a key's beginning is taken as it is
+        if (pending_->empty()) {
+          editor_.Pause();
+        }
       }
-      final = true;
-      if (pending->empty()) {
-        editor.Pause();
-      }
-      continue;
+      return std::nullopt;
     }
+    return Read();
+  }
+
+  std::optional<EditEnd> Read() {
     char chunk[4096];
-    const ssize_t n = read(in_fd_, chunk, sizeof chunk);
+    const ssize_t n = read(d_.in_fd_, chunk, sizeof chunk);
     if (n > 0) {
-      pending->append(chunk, static_cast<size_t>(n));
+      pending_->append(chunk, static_cast<size_t>(n));
     } else if (n == 0 || errno == EIO) {
       // In raw mode a terminal reads nothing only once it is gone; EIO also comes to a reader in
       // the background that cannot be stopped.
-      if (terminal.Where() != RawTerminal::Place::kBackground) {
-        return end_with(EditEnd::kHangUp);
+      if (d_.terminal_.Where() != RawTerminal::Place::kBackground) {
+        return End(EditEnd::kHangUp);
       }
-      active = false;
-      finished = false;
+      phase_ = Phase::kAway;
+      finished_ = false;
     } else if (errno != EINTR && errno != EAGAIN) {
-      *err = PosixError("read standard input", errno);
-      return end_with(EditEnd::kReadError);
+      *err_ = PosixError("read standard input", errno);
+      return End(EditEnd::kReadError);
     }
+    return std::nullopt;
   }
+
+  // A resize is drawn once the window has kept its size for a moment: a drawing made for one
+  // width that reaches a terminal already at another lands in the wrong place. Keys wait too, so
+  // that the screen still shows what the editor last drew when it is drawn again.
+  void Settle() {
+    phase_ = Phase::kSettling;
+    due_ = Clock::now() + std::chrono::milliseconds(kResizeSettle);
+  }
+
+  void Suspend() {
+    if (IsIgnored(SIGTSTP)) {
+      return;  // started without job control: nothing to stop for
+    }
+    if (phase_ == Phase::kEditing || phase_ == Phase::kSettling) {
+      editor_.Finish();
+      Send();
+      d_.terminal_.Leave();
+      phase_ = Phase::kAway;
+      finished_ = true;
+    }
+    d_.signals_.StopGroup(SIGTSTP);
+  }
+
+  // Every way out: the answer's rows ended as Enter's echo would end them, and a signal that came
+  // meanwhile taking the place of what would have been returned. Raw mode stays for the next
+  // question; Release ends it.
+  EditEnd End(EditEnd end, int signal_to_group = 0) {
+    if (phase_ == Phase::kEditing || phase_ == Phase::kSettling) {
+      editor_.Finish();
+      Send();
+    }
+    if (signal_to_group != 0) {
+      // What the terminal itself would have done for the key, once it is restored: the whole
+      // group gets the signal.
+      d_.terminal_.Leave();
+      kill(0, signal_to_group);
+      err_->signal = signal_to_group;
+    }
+    d_.signals_.LetIn();
+    if (const int late = EndingSignalIn(d_.signals_.Take()); late != 0 && end != EditEnd::kSignal) {
+      end = EditEnd::kSignal;
+      err_->signal = late;
+    }
+    answer_->assign(editor_.answer());
+    return end;
+  }
+
+  void Send() { d_.Send(editor_); }
+
+  TerminalDialogue& d_;
+  Editor editor_;
+  std::string_view lead_;
+  std::string* pending_;
+  std::string* answer_;
+  Error* err_;
+  Phase phase_ = Phase::kAway;
+  bool shown_ = false;     // the lead and the prompt have been written once
+  bool finished_ = true;   // the cursor stands below what was drawn, on a fresh row
+  bool final_ = false;     // the terminal fell quiet: take a key's beginning as it is
+  Clock::time_point due_;  // when kSettling draws, or kHeldOff looks again
+};
+
+EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
+                               std::span<const std::string_view> choices, std::string* pending,
+                               std::string* answer, Error* err) {
+  return Session(*this, lead, prompt, choices, pending, answer, err).Run();
+}
+
+void TerminalDialogue::Send(Editor& editor) {
+  std::string out = editor.TakeOutput();
+  if (const int state = editor.synchronized_output(); state >= 0) {
+    synchronized_ = state >= 1 && state <= 3;  // set or reset now, or set for good
+  }
+  if (out.empty()) {
+    return;
+  }
+  // Asked with the first question that goes to the terminal anyway, never before a prompt.
+  if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {
+    out += kAskSynchronizedOutput;
+    synchronized_asked_ = true;
+  }
+  // A clear of the whole display is left outside, as the mode's terminals ask.
+  if (synchronized_ && out.find("\x1b[2J") == std::string::npos) {
+    out = kBeginSynchronized + out + kEndSynchronized;
+  }
+  WriteAll(out_fd_, out);
 }

@@ -59,6 +59,8 @@ class Editor {
   /// Takes the keys at the start of `*pending` and removes them, until one needs the caller or
   /// only the beginning of a key is left (taken as it is when `final`), then shows what changed.
   Event Feed(std::string* pending, bool final);
+  /// The width of the window the answer is laid out for.
+  size_t columns() const { return screen_.columns(); }
   /// Shows it all again for a terminal now of `size`.
   void Resize(WindowSize size) { screen_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
@@ -146,6 +148,10 @@ class TerminalDialogue {
   static constexpr int kResizeSettle = 300;
 
  private:
+  class Session;
+  // Sends what the editor drew, in a synchronized block where the terminal has them.
+  void Send(Editor& editor);
+
   TerminalWidths widths_;
   int in_fd_;
   int out_fd_;

@@ -51,6 +51,8 @@ class Screen {
   /// Ends the answer's last row as the terminal's own echo of Enter would.
   void Finish(const LineBuffer& buffer);
 
+  /// The width the text is laid out for.
+  size_t columns() const { return layout_.columns(); }
   /// What to send to the terminal for the calls since the last time; empties it.
   std::string TakeOutput() { return std::exchange(out_, {}); }
 
