@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "xterm_js.h"
 
 namespace {
 
@@ -82,38 +84,131 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class ResizeRun : public testing::Test {
- protected:
-  void Start(int columns) {
-    std::string program = TIJIAO_BINARY;
-    if (UnderWrapper()) {
-      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
-    }
-    // Started wide enough to show the first question on one row, then narrowed or widened.
-    tmux_ = std::make_unique<Tmux>(
-        "env -i LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() + " " + program + "; sleep 600",
-        80, kRows, "(必填):");
-    tmux_->Keys("1 Enter");
-    ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
-    columns_ = 80;
-    if (columns != 80) {
-      Resize(columns);
-    }
-  }
-  void Resize(int columns) { ResizeBurst({columns}); }
-  // The window takes each width in turn, in one tmux command, so the program sees one burst
-  // however slowly tmux starts on a loaded machine; returns once tmux has taken the last.
-  void ResizeBurst(const std::vector<int>& widths) {
+// What the check needs of a terminal: typing, resizing, and one look at what it shows.
+class Terminal {
+ public:
+  struct View {
+    std::vector<std::string> lines;  // every line, history included, wrapped rows joined
+    std::string all_lines;           // the same as one text, for messages
+    std::string screen;              // the visible rows
+    int x = -1;                      // the cursor, on the screen
+    int y = -1;
+    int width = -1;
+  };
+  virtual ~Terminal() = default;
+  virtual void Type(const std::string& bytes) = 0;
+  // The window takes each width in turn; returns once the terminal has taken the last.
+  virtual void Resize(const std::vector<int>& widths) = 0;
+  virtual View Look() = 0;
+};
+
+class TmuxTerminal : public Terminal {
+ public:
+  TmuxTerminal(const std::string& command, int columns, int rows, const std::string& ready)
+      : tmux_(command, columns, rows, ready) {}
+  void Type(const std::string& bytes) override { tmux_.Send(bytes); }
+  void Resize(const std::vector<int>& widths) override {
+    // In one tmux command, so the program sees one burst however slowly tmux starts on a loaded
+    // machine.
     std::string command;
     for (const int columns : widths) {
       command += (command.empty() ? "" : " \\; ") + std::string("resize-window -t main -x ") +
                  std::to_string(columns);
     }
-    tmux_->Run(command);
-    columns_ = widths.back();
-    const std::string want = std::to_string(columns_) + "\n";
+    tmux_.Run(command);
+    const std::string want = std::to_string(widths.back()) + "\n";
     ASSERT_TRUE(
-        Eventually([&] { return tmux_->Run("display -p -t main '#{window_width}'") == want; }));
+        Eventually([&] { return tmux_.Run("display -p -t main '#{window_width}'") == want; }));
+  }
+  View Look() override {
+    // One tmux run: the lines with the history, where the cursor is, the screen.
+    const std::string look = tmux_.Run(
+        "capture-pane -p -J -S - -t main \\; display -p -t main "
+        "'\x1f#{cursor_x} #{cursor_y} #{pane_width}' \\; capture-pane -p -t main");
+    View view;
+    const size_t mark = look.rfind('\x1f');
+    if (mark == std::string::npos) {
+      view.all_lines = "tmux said: " + look;
+      return view;
+    }
+    view.all_lines = look.substr(0, mark);
+    view.lines = Lines(view.all_lines);
+    const size_t line_end = look.find('\n', mark);
+    view.screen = line_end == std::string::npos ? "" : look.substr(line_end + 1);
+    std::istringstream at(look.substr(mark + 1));
+    at >> view.x >> view.y >> view.width;
+    return view;
+  }
+  Tmux& tmux() { return tmux_; }
+
+ private:
+  Tmux tmux_;
+};
+
+class XtermJsTerminal : public Terminal {
+ public:
+  XtermJsTerminal(const Invocation& call, int columns, int rows, const std::string& ready)
+      : xterm_(call, columns, rows), width_(columns) {
+    EXPECT_TRUE(xterm_.WaitFor(ready));
+  }
+  void Type(const std::string& bytes) override { xterm_.Send(bytes); }
+  void Resize(const std::vector<int>& widths) override {
+    for (const int columns : widths) {
+      xterm_.Resize(columns);
+    }
+    width_ = widths.back();
+  }
+  View Look() override {
+    const XtermJs::Look look = xterm_.Snapshot();
+    View view;
+    view.lines = look.Joined();
+    for (const std::string& line : view.lines) {
+      view.all_lines += line + "\n";
+    }
+    view.screen = look.Screen();
+    view.x = look.x;
+    view.y = look.y;
+    view.width = width_;
+    return view;
+  }
+
+ private:
+  XtermJs xterm_;
+  int width_;
+};
+
+enum class Kind { kTmux, kXtermJs };
+
+class ResizeRun : public testing::Test {
+ protected:
+  void Start(int columns, Kind kind = Kind::kTmux) {
+    std::string program = TIJIAO_BINARY;
+    if (UnderWrapper()) {
+      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
+    }
+    // Started wide enough to show the first question on one row, then narrowed or widened.
+    if (kind == Kind::kTmux) {
+      term_ = std::make_unique<TmuxTerminal>("env -i LANG=C.UTF-8 TERM=screen PATH=" +
+                                                 git_.path_list() + " " + program + "; sleep 600",
+                                             80, kRows, "(必填):");
+    } else {
+      Invocation call;
+      call.env = {{"PATH", git_.path_list()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+      term_ = std::make_unique<XtermJsTerminal>(call, 80, kRows, "(必填):");
+    }
+    term_->Type("1\r");
+    columns_ = 80;
+    ASSERT_TRUE(Eventually([&] {
+      return term_->Look().screen.find("说明本次提交的影响范围(必填):") != std::string::npos;
+    })) << term_->Look().screen;
+    if (columns != 80) {
+      Resize(columns);
+    }
+  }
+  void Resize(int columns) { ResizeBurst({columns}); }
+  void ResizeBurst(const std::vector<int>& widths) {
+    term_->Resize(widths);
+    columns_ = widths.back();
   }
   // Waits until the screen is as the model says; says how it differs when it never is.
   testing::AssertionResult Settled(const std::vector<Piece>& answer, size_t cursor) const {
@@ -129,7 +224,7 @@ class ResizeRun : public testing::Test {
     }
     joined_answer.erase(joined_answer.find_last_not_of(' ') + 1);
     // The type list, as one text without its blanks: its tabs are spaces on the screen, as many
-    // as the width let them be, and tmux re-wraps a row that ends in them as it likes.
+    // as the width let them be, and a terminal re-wraps a row that ends in them as it likes.
     std::string list = TypeList();
     std::erase_if(list, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
     std::vector<std::string> want{list};
@@ -139,20 +234,8 @@ class ResizeRun : public testing::Test {
     std::string why;
     if (Eventually(
             [&] {
-              // One look: the lines with the history, where the cursor is, the screen.
-              const std::string look = tmux_->Run(
-                  "capture-pane -p -J -S - -t main \\; display -p -t main "
-                  "'\x1f#{cursor_x} #{cursor_y} #{pane_width}' \\; capture-pane -p -t main");
-              const size_t mark = look.rfind('\x1f');
-              if (mark == std::string::npos) {
-                why = "tmux said: " + look;
-                return false;
-              }
-              const std::string all_lines = look.substr(0, mark);
-              const size_t line_end = look.find('\n', mark);
-              const std::string screen_text =
-                  line_end == std::string::npos ? "" : look.substr(line_end + 1);
-              std::vector<std::string> joined = Lines(all_lines);
+              const Terminal::View view = term_->Look();
+              std::vector<std::string> joined = view.lines;
               const auto question = std::find(joined.begin(), joined.end(), want[1]);
               std::string shown_list;
               for (auto line = joined.begin(); line != question; ++line) {
@@ -162,34 +245,29 @@ class ResizeRun : public testing::Test {
               joined.erase(joined.begin(), question);
               joined.insert(joined.begin(), shown_list);
               if (joined != want) {
-                why = "lines:\n" + all_lines + "\nwanted, the type list's blanks left out:\n";
+                why = "lines:\n" + view.all_lines + "\nwanted, the type list's blanks left out:\n";
                 for (const std::string& line : want) {
                   why += line + "\n";
                 }
                 return false;
               }
-              std::istringstream at(look.substr(mark + 1));
-              int x = -1;
-              int y = -1;
-              int width = -1;
-              at >> x >> y >> width;
-              if (width != columns_ || x != col) {
-                why = "cursor at " + std::to_string(x) + "," + std::to_string(y) +
+              if (view.width != columns_ || view.x != col) {
+                why = "cursor at " + std::to_string(view.x) + "," + std::to_string(view.y) +
                       ", want column " + std::to_string(col) + " on the prompt's row " +
-                      std::to_string(row) + "\n" + screen_text;
+                      std::to_string(row) + "\n" + view.screen;
                 return false;
               }
               // The rows from the prompt's first one on are the prompt and answer laid out; where
               // the window narrowed, the first ones may have gone into the history.
-              std::vector<std::string> screen = Lines(screen_text + "\n");
+              std::vector<std::string> screen = Lines(view.screen + "\n");
               screen.resize(kRows);
-              for (int r = std::max(0, row - y); r < static_cast<int>(rows.size()); ++r) {
-                const int on_screen = y - row + r;
+              for (int r = std::max(0, row - view.y); r < static_cast<int>(rows.size()); ++r) {
+                const int on_screen = view.y - row + r;
                 const std::string& shown = screen[static_cast<size_t>(on_screen)];
                 if (shown != rows[static_cast<size_t>(r)]) {
                   why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"";
                   why += rows[static_cast<size_t>(r)] + "\"\n";
-                  why += screen_text;
+                  why += view.screen;
                   why += "\nwanted from the prompt's first row:\n";
                   for (const std::string& wanted : rows) {
                     why += wanted + "\n";
@@ -206,15 +284,18 @@ class ResizeRun : public testing::Test {
   }
 
   // One run of random steps from `seed`: the first difference from the model, if any.
-  testing::AssertionResult RandomRun(int seed) {
+  testing::AssertionResult RandomRun(int seed, Kind kind) {
     static const char* const kTexts[] = {"a", "bc", "中", "文字", "\U0001F600", " ", "x y"};
-    static const char* const kKeys[] = {"BSpace", "Left", "Right", "Home",
-                                        "End",    "C-u",  "C-k",   "C-w"};
+    static const struct {
+      const char* name;
+      const char* bytes;
+    } kKeys[] = {{"BSpace", "\x7f"}, {"Left", "\x1b[D"}, {"Right", "\x1b[C"}, {"Home", "\x1b[H"},
+                 {"End", "\x1b[F"},  {"C-u", "\x15"},    {"C-k", "\x0b"},     {"C-w", "\x17"}};
     std::mt19937 random(static_cast<unsigned>(seed));
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    Start(2 + pick(119));
+    Start(2 + pick(119), kind);
     if (testing::Test::HasFatalFailure()) {
-      return testing::AssertionFailure() << "tmux did not start";
+      return testing::AssertionFailure() << "the terminal did not start";
     }
     std::vector<Piece> answer;
     size_t cursor = 0;
@@ -223,7 +304,16 @@ class ResizeRun : public testing::Test {
       const int what = pick(10);
       const bool resized = what < 3;
       if (resized) {
-        // A resize, or a burst of them.
+        // A resize, or a burst of them. At xterm.js the keys before it are drawn first: there the
+        // window's size reaches the program after the emulator has re-laid its lines (as in VS
+        // Code, where the pseudo-terminal's size follows the emulator's), and a drawing already
+        // on its way when the emulator resizes lands on the new width, an order no program can
+        // see coming. Keys typed during and after the burst still meet it.
+        if (kind == Kind::kXtermJs) {
+          if (testing::AssertionResult settled = Settled(answer, cursor); !settled) {
+            return settled << "\nsteps: " << steps;
+          }
+        }
         std::vector<int> widths;
         for (int n = 1 + pick(3); n > 0; --n) {
           widths.push_back(2 + pick(119));
@@ -232,14 +322,15 @@ class ResizeRun : public testing::Test {
         ResizeBurst(widths);
       } else if (what < 7 && answer.size() < 40) {
         const std::string text = kTexts[pick(static_cast<int>(std::size(kTexts)))];
-        tmux_->Type(text);
+        term_->Type(text);
         steps += " type '" + text + "';";
         const std::vector<Piece> pieces = Pieces(text);
         answer.insert(answer.begin() + static_cast<long>(cursor), pieces.begin(), pieces.end());
         cursor += pieces.size();
       } else {
-        const std::string key = kKeys[pick(static_cast<int>(std::size(kKeys)))];
-        tmux_->Keys(key);
+        const auto& pressed = kKeys[pick(static_cast<int>(std::size(kKeys)))];
+        const std::string key = pressed.name;
+        term_->Type(pressed.bytes);
         steps += " " + key + ";";
         if (key == "BSpace" && cursor > 0) {
           answer.erase(answer.begin() + static_cast<long>(--cursor));
@@ -286,7 +377,7 @@ class ResizeRun : public testing::Test {
 
   static constexpr int kRows = 100;  // tall enough that the question always fits
   FakeGit git_{"exit 0\n"};
-  std::unique_ptr<Tmux> tmux_;
+  std::unique_ptr<Terminal> term_;
   int columns_ = 80;
 };
 
@@ -296,7 +387,7 @@ TEST_F(ResizeRun, TypingNarrowThenWideningKeepsOneCopyOfTheQuestion) {
   ASSERT_TRUE(Settled({}, 0));
   std::vector<Piece> answer;
   for (char c = 'a'; c <= 'z'; ++c) {
-    tmux_->Type(std::string(1, c));
+    term_->Type(std::string(1, c));
     answer.push_back({std::string(1, c), 1});
     ASSERT_TRUE(Settled(answer, answer.size()));
   }
@@ -308,7 +399,7 @@ TEST_F(ResizeRun, ChunksOfChineseAtFortyThenAHundredColumns) {
   ASSERT_NO_FATAL_FAILURE(Start(40));
   std::vector<Piece> answer;
   for (const std::string chunk : {"修复了", "中文输入法", "的", "换行问题", "和光标"}) {
-    tmux_->Type(chunk);
+    term_->Type(chunk);
     const std::vector<Piece> pieces = Pieces(chunk);
     answer.insert(answer.end(), pieces.begin(), pieces.end());
     ASSERT_TRUE(Settled(answer, answer.size()));
@@ -320,7 +411,7 @@ TEST_F(ResizeRun, ChunksOfChineseAtFortyThenAHundredColumns) {
 TEST_F(ResizeRun, NarrowToNineTypeThenWidenToSeventeen) {
   ASSERT_NO_FATAL_FAILURE(Start(39));
   Resize(9);
-  tmux_->Type("abc中文");
+  term_->Type("abc中文");
   const std::vector<Piece> answer = Pieces("abc中文");
   ASSERT_TRUE(Settled(answer, answer.size()));
   Resize(17);
@@ -334,9 +425,9 @@ TEST_F(ResizeRun, NarrowToNineTypeThenWidenToSeventeen) {
 TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
   constexpr int kColumns = 30;
   constexpr int kHeight = 8;
-  tmux_ = std::make_unique<Tmux>("env -i LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() + " " +
-                                     TIJIAO_BINARY + "; sleep 600",
-                                 kColumns, kHeight, "(必填):");
+  auto tmux_ = std::make_unique<Tmux>("env -i LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() +
+                                          " " + TIJIAO_BINARY + "; sleep 600",
+                                      kColumns, kHeight, "(必填):");
   tmux_->Keys("1 Enter");
   ASSERT_TRUE(tmux_->WaitFor("(必填):"));
   std::string answer;
@@ -419,37 +510,56 @@ TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
 // TIJIAO_SEED=<number>. Two seeds go through a fault of tmux 3.3a's own re-wrapping, which loses
 // the cursor's place in a burst of resizes through a few columns where no program at it can see it
 // (docs/EDITOR.md): they run, and what they show is printed, but it fails nothing.
-class RandomResizeRun : public ResizeRun, public testing::WithParamInterface<int> {};
+class RandomResizeRun : public ResizeRun, public testing::WithParamInterface<int> {
+ protected:
+  // Runs this part's seeds at `kind`; `excused` fail nothing, but what they show is printed.
+  void RunSeeds(Kind kind, std::span<const int> excused, const char* why_excused) {
+    int first = GetParam();
+    int last = GetParam() + 9;
+    if (const char* seed = getenv("TIJIAO_SEED")) {
+      const int only = std::atoi(seed);
+      if (only < first || only > last) {
+        GTEST_SKIP() << "TIJIAO_SEED=" << only << " is run by another part";
+      }
+      first = last = only;
+    }
+    std::string failed;
+    for (int seed = first; seed <= last; ++seed) {
+      if (const testing::AssertionResult result = RandomRun(seed, kind); !result) {
+        if (std::find(excused.begin(), excused.end(), seed) != excused.end()) {
+          std::printf("TIJIAO_SEED=%d fails through %s: %s\n", seed, why_excused, result.message());
+        } else {
+          ADD_FAILURE() << "TIJIAO_SEED=" << seed << ": " << result.message();
+          failed += " " + std::to_string(seed);
+        }
+      }
+      term_.reset();
+    }
+    EXPECT_EQ(failed, "") << "failing seeds";
+  }
+};
 
 TEST_P(RandomResizeRun, EditsAndResizes) {
   SKIP_UNDER_WRAPPER("runs with resizes under valgrind take too long");
   static constexpr int kTmuxFaults[] = {25, 43};
-  int first = GetParam();
-  int last = GetParam() + 9;
-  if (const char* seed = getenv("TIJIAO_SEED")) {
-    const int only = std::atoi(seed);
-    if (only < first || only > last) {
-      GTEST_SKIP() << "TIJIAO_SEED=" << only << " is run by another part";
-    }
-    first = last = only;
+  RunSeeds(Kind::kTmux, kTmuxFaults, "tmux 3.3a's re-wrapping");
+}
+
+// The same seeds at xterm.js, which re-wraps every line but the cursor's.
+class RandomResizeRunAtXtermJs : public RandomResizeRun {};
+
+TEST_P(RandomResizeRunAtXtermJs, EditsAndResizes) {
+  SKIP_UNDER_WRAPPER("runs with resizes under valgrind take too long");
+  std::string why;
+  if (!XtermJs::Available(&why)) {
+    GTEST_SKIP() << why;
   }
-  std::string failed;
-  for (int seed = first; seed <= last; ++seed) {
-    if (const testing::AssertionResult result = RandomRun(seed); !result) {
-      if (std::find(std::begin(kTmuxFaults), std::end(kTmuxFaults), seed) !=
-          std::end(kTmuxFaults)) {
-        std::printf("TIJIAO_SEED=%d fails through tmux 3.3a's re-wrapping: %s\n", seed,
-                    result.message());
-      } else {
-        ADD_FAILURE() << "TIJIAO_SEED=" << seed << ": " << result.message();
-        failed += " " + std::to_string(seed);
-      }
-    }
-    tmux_.reset();
-  }
-  EXPECT_EQ(failed, "") << "failing seeds";
+  RunSeeds(Kind::kXtermJs, {}, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomResizeRun, testing::Range(0, 100, 10));
+// Not yet run by make test: the editor takes xterm.js for a re-wrapping terminal where the
+// cursor's column cannot tell, and about a third of the seeds fail (make resize-check runs them).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtXtermJs, testing::Range(0, 100, 10));
 
 }  // namespace

@@ -52,7 +52,8 @@ void WriteAllTo(int fd, std::string_view bytes) {
 std::string XtermJs::Look::Screen() const {
   std::string out;
   for (int i = top; i < top + rows && i < static_cast<int>(lines.size()); ++i) {
-    out += lines[static_cast<size_t>(i)] + "\n";
+    const std::string& line = lines[static_cast<size_t>(i)];
+    out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
   return out;
 }
@@ -65,6 +66,9 @@ std::vector<std::string> XtermJs::Look::Joined() const {
     } else {
       out.push_back(lines[i]);
     }
+  }
+  for (std::string& line : out) {
+    line.erase(line.find_last_not_of(' ') + 1);
   }
   while (!out.empty() && out.back().empty()) {
     out.pop_back();
@@ -272,15 +276,28 @@ testing::AssertionResult XtermJs::WaitFor(const std::string& text) {
       testing::PrintToString(text));
 }
 
-std::string XtermJs::Modes() {
+namespace {
+
+std::string ModesOf(int fd) {
   termios modes{};
-  tcgetattr(session_.master(), &modes);
+  tcgetattr(fd, &modes);
   std::string out = std::to_string(modes.c_iflag) + " " + std::to_string(modes.c_oflag) + " " +
                     std::to_string(modes.c_cflag) + " " + std::to_string(modes.c_lflag);
   for (const cc_t c : modes.c_cc) {
     out += " " + std::to_string(c);
   }
   return out;
+}
+
+}  // namespace
+
+std::string XtermJs::Modes() { return ModesOf(session_.master()); }
+
+std::string XtermJs::FreshModes() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  const std::string modes = ModesOf(master);
+  close(master);
+  return modes;
 }
 
 std::string XtermJs::sent() {

@@ -20,16 +20,18 @@ class XtermJs {
  public:
   /// What the terminal shows at one moment.
   struct Look {
-    std::vector<std::string> lines;  // the history and the screen, trailing blanks trimmed
+    std::vector<std::string> lines;  // the history and the screen
     std::vector<bool> wrapped;       // the line continues the one above it
     int top = 0;                     // the screen's first line
     int rows = 0;
     int x = 0;  // the cursor, on the screen
     int y = 0;
     bool bracketed_paste = false;  // the program has bracketed paste on
-    /// The screen's rows joined by newlines, as tmux's capture-pane shows them.
+    /// The screen's rows joined by newlines, without trailing blanks, as tmux's capture-pane
+    /// shows them.
     std::string Screen() const;
-    /// Every line with its wrapped continuations joined, as tmux's capture-pane -J shows them.
+    /// Every line with its wrapped continuations joined, without trailing blanks, as tmux's
+    /// capture-pane -J shows them.
     std::vector<std::string> Joined() const;
   };
 
@@ -57,6 +59,8 @@ class XtermJs {
   testing::AssertionResult WaitFor(const std::string& text);
   /// The terminal's modes (termios), as a text to compare.
   std::string Modes();
+  /// The modes of a new pseudo-terminal, as the program found its own.
+  static std::string FreshModes();
   /// Every byte the program wrote.
   std::string sent();
   /// Waits for the program's end and returns its wait status.

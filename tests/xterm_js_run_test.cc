@@ -31,7 +31,6 @@ class XtermJsRun : public testing::Test {
                 {"TERM", "xterm-256color"},
                 {"LANG", "C.UTF-8"}};
     xterm_ = std::make_unique<XtermJs>(call, columns, rows);
-    modes_ = xterm_->Modes();
     ASSERT_TRUE(xterm_->WaitFor("选择或输入一个提交类型(必填):"));
   }
   // The program's end, as a shell would give its status.
@@ -44,7 +43,7 @@ class XtermJsRun : public testing::Test {
     return xterm_->WaitFor("\n" + row + "\n");
   }
 
-  std::string modes_;  // the terminal's modes before the program took it
+  const std::string modes_ = XtermJs::FreshModes();  // as the program found its terminal
   TempDir tmp_;
   FakeGit git_{std::string(FakeGit::kKeepMessage) + "echo committed\n"};
   std::unique_ptr<XtermJs> xterm_;
