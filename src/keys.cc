@@ -215,6 +215,10 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       // here.
       if (last == 'c' && in[2] == '?') {
         key->kind = Kind::kDeviceAttributes;
+      } else if (last == 'c' && in[2] == '>') {
+        key->kind = Kind::kTerminalVersion;
+        key->row = static_cast<size_t>(params.field[0]);
+        key->column = static_cast<size_t>(params.field[1]);
       } else if (last == 'y' && in[2] == '?' && in[end - 1] == '$' && params.count == 2) {
         key->kind = Kind::kModeReport;
         key->row = static_cast<size_t>(params.field[0]);

@@ -41,14 +41,16 @@ struct Key {
     kCursorReport,      // the terminal's answer to a question for its cursor's place: never text
     kDeviceAttributes,  // its answer to "what are you" (ESC [ ? ... c): never text
     kModeReport,        // its answer about a mode (ESC [ ? mode ; state $ y): never text
+    kTerminalVersion,   // its answer to "which terminal" (ESC [ > kind ; version ; ... c)
     kIgnored,           // every other control key and escape sequence
   };
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken
   std::string_view text;  // for kText: no control character is ever in it
   size_t row = 0;         // for kCursorReport: the cursor's row, counted from 1; for
-                          // kModeReport: the mode
-  size_t column = 0;      // and its column; for kModeReport: the mode's state
+                          // kModeReport: the mode; for kTerminalVersion: the kind
+  size_t column = 0;      // and its column; for kModeReport: the mode's state; for
+                          // kTerminalVersion: the version
   bool pasted = false;    // decoded inside a paste
 };
 

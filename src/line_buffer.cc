@@ -356,6 +356,7 @@ size_t LineBuffer::Change(const Key& key) {
     case Kind::kCursorReport:
     case Kind::kDeviceAttributes:
     case Kind::kModeReport:
+    case Kind::kTerminalVersion:
     case Kind::kUp:
     case Kind::kDown:
     case Kind::kTab:

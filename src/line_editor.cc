@@ -83,6 +83,11 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         changed = std::string::npos;
         screen_.NoAnswer(buffer_);
         break;
+      case Key::Kind::kTerminalVersion:
+        if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
+          widths_->TellRewrapping(Rewrapping::kAllButCursors);
+        }
+        break;
       case Key::Kind::kModeReport:
         if (key.row == kSynchronizedOutputMode) {
           synchronized_output_ = static_cast<int>(key.column);
@@ -479,6 +484,10 @@ void TerminalDialogue::Send(Editor& editor) {
   }
   if (out.empty()) {
     return;
+  }
+  if (!version_asked_) {
+    out += kAskTerminalVersion;  // after the first prompt, which is there at once all the same
+    version_asked_ = true;
   }
   // Asked with the first question that goes to the terminal anyway, never before a prompt.
   if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {

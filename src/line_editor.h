@@ -29,6 +29,13 @@ inline constexpr char kAskSynchronizedOutput[] = "\x1b[?2026$p";
 inline constexpr char kBeginSynchronized[] = "\x1b[?2026h";
 inline constexpr char kEndSynchronized[] = "\x1b[?2026l";
 
+/// Which terminal it is (Secondary Device Attributes), asked once with the first prompt: what
+/// xterm.js, the emulator of VS Code's terminal and many others, says is the one answer that
+/// tells a resize's kind where the cursor's column cannot.
+inline constexpr char kAskTerminalVersion[] = "\x1b[>c";
+inline constexpr size_t kXtermJsKind = 0;
+inline constexpr size_t kXtermJsVersion = 276;
+
 /// One answer being edited: keys decoded from the bytes it is fed are applied to the line buffer
 /// and shown on the screen, whose output the caller sends to the terminal.
 class Editor {
@@ -158,6 +165,7 @@ class TerminalDialogue {
   SignalScope signals_;
   SignalBlock no_stop_on_output_;
   RawTerminal terminal_;
+  bool version_asked_ = false;       // which terminal it is, asked once
   bool synchronized_asked_ = false;  // whether it has synchronized output, asked once
   bool synchronized_ = false;        // it has: each redraw goes between the mode's start and end
 };

@@ -114,10 +114,27 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   const size_t last = layout_.columns() - 1;
   const bool as_rewrapped = rewrapped_pending_ ? column == last : column == rewrapped_.col;
   const bool as_kept = column == std::min(before_.col, last);
-  if (as_rewrapped != as_kept) {
-    widths_->NoteRewraps(as_rewrapped);  // the column tells: it is so for the rest of the run
+  const Rewrapping kind = ResizedAs(as_rewrapped, as_kept);
+  // Whether the rows the cursor is on were kept: a terminal that keeps the cursor's line
+  // re-wraps the text when the cursor stood on a line of its own below it.
+  const bool kept =
+      kind == Rewrapping::kNone || (kind == Rewrapping::kAllButCursors && !below_end_before_);
+  // Placed as re-wrapped or as kept, or, where the column fits neither, the place was lost.
+  bool rewrapped = false;
+  bool lost = false;
+  if (widths_->rewrapping_told()) {
+    rewrapped = !kept;
+    lost = rewrapped && !as_rewrapped;
+  } else if (as_rewrapped && (!kept || !as_kept)) {
+    rewrapped = true;
+  } else {
+    lost = !as_kept && !kept;
   }
-  if (as_rewrapped && (widths_->rewraps() || !as_kept)) {
+  if (lost) {
+    // The terminal lost the cursor's place (tmux 3.3 can, when a line above it re-wraps wrong):
+    // nothing better to go by than re-wrapping.
+    cursor_ = rewrapped_pending_ ? Cell{rewrapped_.row, column} : rewrapped_;
+  } else if (rewrapped) {
     // A terminal that re-wraps its lines: the cursor is on its character, laid out for the new
     // width; the prompt's first rows may have gone into its history, where nothing reaches them.
     cursor_ = rewrapped_;
@@ -125,13 +142,11 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
       out_ += "\r\n";  // off the full last row, where the layout has the cursor
       cursor_ = layout_.end();
     }
-  } else if (as_kept) {
-    // A terminal that keeps its rows as they were (xterm): cut or widened, but where they were.
-    cursor_ = {before_.row, column};
   } else {
-    // The terminal lost the cursor's place (tmux 3.3 can, when a line above it re-wraps wrong):
-    // nothing better to go by than re-wrapping.
-    cursor_ = rewrapped_pending_ ? Cell{rewrapped_.row, column} : rewrapped_;
+    // A terminal that keeps its rows as they were (xterm, and xterm.js the cursor's line): cut
+    // or widened, but where they were. Through a burst of sizes the cursor was held at the
+    // narrowest one's last column, which its column shows.
+    cursor_ = {before_.row, column};
   }
   if (hidden_ && cursor_.row < screen_row) {
     // The screen was the answer's alone: what the terminal re-wrapped above its first row is
@@ -144,6 +159,21 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   // re-wrapping terminal does not always lay text out as the layout does.
   layout_.Update(buffer.line(), 0);
   DrawFrom(buffer, 0);
+}
+
+Rewrapping Screen::ResizedAs(bool as_rewrapped, bool as_kept) {
+  // Where the column tells, it is so for the rest of the run. It tells only where the cursor was
+  // on the text's own line (on a line of its own below the text it stands in the first column
+  // either way): rows kept show a terminal that re-wraps no line or all but the cursor's, which
+  // only that terminal's own answer to which it is tells apart.
+  if (as_rewrapped != as_kept && !below_end_before_ && !widths_->rewrapping_told()) {
+    if (as_rewrapped) {
+      widths_->NoteRewrapping(Rewrapping::kEveryLine);
+    } else if (widths_->rewrapping() == Rewrapping::kEveryLine) {
+      widths_->NoteRewrapping(Rewrapping::kNone);
+    }
+  }
+  return widths_->rewrapping();
 }
 
 void Screen::ShowHeld(const LineBuffer& buffer) {
@@ -159,6 +189,7 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
     rows_ = rows;
   }
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
+  below_end_before_ = below_full_end;
   // While a question about widths is out, the screen does not show the text yet.
   const bool unshown = (awaiting_ && !asked_place_) || held_;
   const Cell before = asked_place_ ? before_ : cursor_;

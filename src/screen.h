@@ -79,6 +79,9 @@ class Screen {
   void ShowHeld(const LineBuffer& buffer);
   // After a resize: the terminal says its cursor stands in `screen_row` and `column` (from 0).
   void Placed(const LineBuffer& buffer, size_t screen_row, size_t column);
+  // How the terminal laid its lines out again, from whether the cursor's column is where a
+  // re-wrapping terminal or one that kept its rows would have it, and what was known before.
+  Rewrapping ResizedAs(bool as_rewrapped, bool as_kept);
   // Asks for the width of the cluster at `offset`, drawing it at the start of `row`; false where
   // it would not fit there.
   bool Ask(const LineBuffer& buffer, size_t offset, size_t row);
@@ -93,6 +96,7 @@ class Screen {
   Cell before_;
   Cell rewrapped_;
   bool rewrapped_pending_ = false;
+  bool below_end_before_ = false;  // the cursor stood on the line of its own below a full text
   size_t rows_;
   // The layout's row on the screen's top row, where the prompt's first rows are above it: pushed
   // into the terminal's history by a re-wrapping terminal on a resize, or not shown because the

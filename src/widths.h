@@ -2,8 +2,8 @@
 // its characters' widths; for the kinds of cluster where they differ (East Asian ambiguous
 // characters, emoji sequences, flags, characters newer than many terminals, malformed bytes) it is
 // what this terminal was found to do, once the editor has asked it, and a common default before.
-// With them, the one other habit of the terminal's that the layout depends on: whether it re-wraps
-// its lines when the window is resized.
+// With them, the one other habit of the terminal's that the layout depends on: how it lays its
+// lines out again when the window is resized.
 #pragma once
 
 #include <array>
@@ -22,6 +22,13 @@ enum class WidthClass {
   kMalformed,      // a byte that is no UTF-8
 };
 inline constexpr size_t kWidthClasses = 8;
+
+/// How a terminal lays out its lines again when the window's width changes.
+enum class Rewrapping {
+  kEveryLine,      // re-wraps every line for the new width (tmux, VTE, kitty, GNU screen)
+  kNone,           // keeps every row where it was, cut or widened (xterm)
+  kAllButCursors,  // re-wraps every line but the cursor's, whose rows it keeps (xterm.js)
+};
 
 /// The kind of the cluster `cluster`. REQUIRES: !cluster.empty().
 WidthClass ClassOf(std::string_view cluster);
@@ -47,10 +54,17 @@ class TerminalWidths {
   void GiveUp() { asking_ = false; }
   bool asking() const { return asking_; }
 
-  /// Whether the terminal re-wraps its lines on a resize: taken to until a resize showed it keeps
-  /// them where they were (xterm), as most terminals do.
-  bool rewraps() const { return rewraps_; }
-  void NoteRewraps(bool rewraps) { rewraps_ = rewraps; }
+  /// How the terminal lays its lines out again on a resize: taken to re-wrap every line, as most
+  /// terminals do, until it says which it is or a resize shows otherwise.
+  Rewrapping rewrapping() const { return rewrapping_; }
+  void NoteRewrapping(Rewrapping rewrapping) { rewrapping_ = rewrapping; }
+  /// The terminal said which it is: what it does is known, and a resize's column, which a burst
+  /// of sizes can make look like the other kind's, changes nothing.
+  void TellRewrapping(Rewrapping rewrapping) {
+    rewrapping_ = rewrapping;
+    rewrapping_told_ = true;
+  }
+  bool rewrapping_told() const { return rewrapping_told_; }
 
  private:
   // How a kind is laid out: as one wide character, as the sum of its characters (with ambiguous
@@ -67,5 +81,6 @@ class TerminalWidths {
   std::array<Rule, kWidthClasses> rules_;
   int ambiguous_ = 1;
   bool asking_ = true;
-  bool rewraps_ = true;
+  Rewrapping rewrapping_ = Rewrapping::kEveryLine;
+  bool rewrapping_told_ = false;
 };

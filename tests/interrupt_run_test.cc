@@ -292,7 +292,7 @@ TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
         repo.Git("git log -1 --format=%s") == "feat(core): run " + std::to_string(run) + "\n";
     const bool said_committed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const bool said_none = WIFSIGNALED(status) && WTERMSIG(status) == sig;
-    EXPECT_TRUE(said_committed || said_none) << status;
+    EXPECT_TRUE(said_committed || said_none) << status << ": " << program.Output();
     if (said_committed != landed) {
       ++disagreeing;
     }

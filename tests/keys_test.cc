@@ -44,6 +44,7 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
                                        "report",
                                        "attributes",
                                        "mode",
+                                       "version",
                                        "ignored"};
   std::vector<std::string> keys;
   for (size_t at = 0; at < bytes.size();) {
@@ -158,6 +159,7 @@ TEST(KeyDecoder, ReadsKeysWithModifiersInEveryFormWhereverTheyAreSplit) {
       {"\x1b[3;5~", "delete"},
       {"\x1b[?62;22c", "attributes"},  // the terminal's own answers: device attributes,
       {"\x1b[?2026;2$y", "mode"},      // a mode's state,
+      {"\x1b[>0;276;0c", "version"},   // which terminal it is,
       {"\x1b[?1u", "ignored"},         // kitty's flags
   };
   for (const auto& c : kCases) {

@@ -418,6 +418,30 @@ TEST_F(ResizeRun, NarrowToNineTypeThenWidenToSeventeen) {
   ASSERT_TRUE(Settled(answer, answer.size()));
 }
 
+// A window one column wide, where no Chinese character fits (a stand-in shows each), then wide
+// again: the question once, on the screen and in the history. (At tmux the prompt's first rows
+// go into its history at one column, where no program reaches them, and come back doubled: not
+// yet mended.)
+TEST_F(ResizeRun, OneColumnThenWideShowsTheQuestionOnce) {
+  for (const Kind kind : {Kind::kXtermJs}) {
+    std::string why;
+    if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
+      GTEST_SKIP() << why;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(80, kind));
+    term_->Type("ab");
+    ASSERT_TRUE(Settled(Pieces("ab"), 2));
+    Resize(1);
+    ASSERT_TRUE(Eventually([&] {
+      // Stand-ins, one a row (xterm.js is never narrower than two columns: two a row).
+      return term_->Look().screen.find("?\n?") != std::string::npos;
+    })) << term_->Look().screen;
+    Resize(80);
+    ASSERT_TRUE(Settled(Pieces("ab"), 2));
+    term_.reset();
+  }
+}
+
 // An answer taller than the window: the screen shows a run of the answer's rows with the cursor
 // on its character, movement keys take the rows along, nothing of the answer goes into the
 // terminal's history while it is edited, and after Enter the history holds the whole answer
@@ -558,8 +582,6 @@ TEST_P(RandomResizeRunAtXtermJs, EditsAndResizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomResizeRun, testing::Range(0, 100, 10));
-// Not yet run by make test: the editor takes xterm.js for a re-wrapping terminal where the
-// cursor's column cannot tell, and about a third of the seeds fail (make resize-check runs them).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtXtermJs, testing::Range(0, 100, 10));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomResizeRunAtXtermJs, testing::Range(0, 100, 10));
 
 }  // namespace

@@ -105,12 +105,47 @@ TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
   screen.Start(buffer);
   screen.Resize(buffer, 10);
   screen.Answer(buffer, 5, 10);  // at the last column, not at 8 of the second row
-  EXPECT_FALSE(widths.rewraps());
+  EXPECT_EQ(widths.rewrapping(), Rewrapping::kNone);
   (void)screen.TakeOutput();  // drawn again: two rows, the cursor at column 8 of the second
   screen.Resize(buffer, 9);   // re-wrapped, the cursor would be held at the last column, 8, too
   screen.Answer(buffer, 6, 9);
   EXPECT_EQ(screen.TakeOutput(),
             std::string(kCursorQuestion) + "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
+}
+
+// Where the cursor's column cannot tell, the kind of terminal decides where the prompt's first
+// row is: with the cursor on the text's own line, narrowed so that every kind holds it at the
+// last column, and with the cursor on a line of its own below a full text, where it stands in the
+// first column either way. xterm.js keeps the first (the cursor's line) and re-wraps the second.
+TEST(Screen, WhereTheColumnCannotTellTheTerminalsKindDecides) {
+  static const struct {
+    Rewrapping kind;
+    const char* text;
+    size_t answer_col;  // as the terminal reports it, from 1
+    const char* want;
+  } kCases[] = {
+      {Rewrapping::kEveryLine, "abcdefghijklmnopq", 10, "\x1b[1A\r\x1b[C\x1b[J\r"},
+      {Rewrapping::kNone, "abcdefghijklmnopq", 10, "\r\x1b[C\x1b[J\r"},
+      {Rewrapping::kAllButCursors, "abcdefghijklmnopq", 10, "\r\x1b[C\x1b[J\r"},
+      {Rewrapping::kEveryLine, "abcdefghijklmnopqr", 1, "\x1b[2A\x1b[C\x1b[J\r"},
+      {Rewrapping::kNone, "abcdefghijklmnopqr", 1, "\x1b[1A\x1b[C\x1b[J\r"},
+      {Rewrapping::kAllButCursors, "abcdefghijklmnopqr", 1, "\x1b[2A\x1b[C\x1b[J\r"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(static_cast<int>(c.kind)));
+    LineBuffer buffer("> ");
+    TerminalWidths widths;
+    widths.NoteRewrapping(c.kind);
+    Screen screen(20, widths, buffer.answer_start());
+    size_t changed = std::string::npos;
+    Type(&buffer, c.text, &changed);
+    screen.Start(buffer);
+    screen.Resize(buffer, 10);
+    (void)screen.TakeOutput();
+    screen.Answer(buffer, 9, c.answer_col);
+    EXPECT_EQ(screen.TakeOutput().substr(0, std::string_view(c.want).size()), c.want);
+    EXPECT_EQ(widths.rewrapping(), c.kind);  // nothing learnt where the column cannot tell
+  }
 }
 
 // Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
