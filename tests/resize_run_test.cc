@@ -177,7 +177,9 @@ class XtermJsTerminal : public Terminal {
   int width_;
 };
 
-enum class Kind { kTmux, kXtermJs };
+// tmux; xterm.js; GNU screen, read through the tmux it runs in (its own hardcopy garbles wide
+// characters).
+enum class Kind { kTmux, kXtermJs, kScreen };
 
 class ResizeRun : public testing::Test {
  protected:
@@ -187,10 +189,19 @@ class ResizeRun : public testing::Test {
       program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
     }
     // Started wide enough to show the first question on one row, then narrowed or widened.
+    kind_ = kind;
     if (kind == Kind::kTmux) {
       term_ = std::make_unique<TmuxTerminal>("env -i LANG=C.UTF-8 TERM=screen PATH=" +
                                                  git_.path_list() + " " + program + "; sleep 600",
                                              80, kRows, "(必填):");
+    } else if (kind == Kind::kScreen) {
+      // A directory of screen's own for its sockets (private, as screen wants it), no settings.
+      screen_dir_ = std::make_unique<TempDir>();
+      term_ = std::make_unique<TmuxTerminal>(
+          "env -i HOME=" + screen_dir_->path() + " SCREENDIR=" + screen_dir_->path() +
+              " LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() +
+              ":/usr/bin:/bin screen -q -c /dev/null " + program,
+          80, kRows, "(必填):");
     } else {
       Invocation call;
       call.env = {{"PATH", git_.path_list()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
@@ -236,15 +247,36 @@ class ResizeRun : public testing::Test {
             [&] {
               const Terminal::View view = term_->Look();
               std::vector<std::string> joined = view.lines;
+              if (kind_ == Kind::kScreen && !joined.empty() && joined[0] != want[1] &&
+                  want[1].ends_with(joined[0]) &&
+                  std::find(joined.begin(), joined.end(), want[1]) == joined.end()) {
+                joined[0] = want[1];  // its first rows in GNU screen's own history, as above
+              }
               const auto question = std::find(joined.begin(), joined.end(), want[1]);
               std::string shown_list;
               for (auto line = joined.begin(); line != question; ++line) {
                 shown_list += *line;
               }
               std::erase(shown_list, ' ');
+              if (kind_ == Kind::kScreen && list.ends_with(shown_list)) {
+                // GNU screen keeps the cursor's row where it was and moves the rows above into
+                // a history of its own, out of the outer terminal's sight.
+                shown_list = list;
+              }
               joined.erase(joined.begin(), question);
               joined.insert(joined.begin(), shown_list);
-              if (joined != want) {
+              std::vector<std::string> wanted = want;
+              if (kind_ == Kind::kScreen) {
+                // Where a wide character does not fit at a row's end, GNU screen writes a blank
+                // there, which the outer terminal keeps in the joined line: the rows are compared
+                // below, the lines here without their blanks.
+                for (auto* lines : {&joined, &wanted}) {
+                  for (std::string& line : *lines) {
+                    std::erase(line, ' ');
+                  }
+                }
+              }
+              if (joined != wanted) {
                 why = "lines:\n" + view.all_lines + "\nwanted, the type list's blanks left out:\n";
                 for (const std::string& line : want) {
                   why += line + "\n";
@@ -378,6 +410,8 @@ class ResizeRun : public testing::Test {
   static constexpr int kRows = 100;  // tall enough that the question always fits
   FakeGit git_{"exit 0\n"};
   std::unique_ptr<Terminal> term_;
+  Kind kind_ = Kind::kTmux;
+  std::unique_ptr<TempDir> screen_dir_;
   int columns_ = 80;
 };
 
@@ -583,5 +617,21 @@ TEST_P(RandomResizeRunAtXtermJs, EditsAndResizes) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomResizeRun, testing::Range(0, 100, 10));
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomResizeRunAtXtermJs, testing::Range(0, 100, 10));
+
+// And at GNU screen.
+class RandomResizeRunAtScreen : public RandomResizeRun {};
+
+TEST_P(RandomResizeRunAtScreen, EditsAndResizes) {
+  SKIP_UNDER_WRAPPER("runs with resizes under valgrind take too long");
+  if (system("screen -v >/dev/null 2>&1") != 0 && system("command -v screen >/dev/null") != 0) {
+    GTEST_SKIP() << "GNU screen is not installed";
+  }
+  RunSeeds(Kind::kScreen, {}, "");
+}
+
+// Not yet run by make test: 21 of the 100 seeds fail at GNU screen 4.9, most at widths under 25
+// where screen's own re-wrapping pads wide characters with blanks it keeps when the rows join
+// again; which of them are screen's doing and which the editor's is still to be shown.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtScreen, testing::Range(0, 100, 10));
 
 }  // namespace

@@ -295,7 +295,7 @@ std::string XtermJs::Modes() { return ModesOf(session_.master()); }
 
 std::string XtermJs::FreshModes() {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  const std::string modes = ModesOf(master);
+  std::string modes = ModesOf(master);
   close(master);
   return modes;
 }
