@@ -344,7 +344,8 @@ class TerminalDialogue::Session {
     if (phase_ == Phase::kAway) {
       return std::nullopt;  // continued, or not yet drawn: look at where the program now stands
     }
-    if (phase_ != Phase::kHeldOff && editor_.AnswerWait() == 0) {
+    // While a resize settles, an answer that came waits with the keys: its time is not up.
+    if (phase_ == Phase::kEditing && editor_.AnswerWait() == 0) {
       editor_.NoAnswer();
       Send();
     }

@@ -76,7 +76,7 @@ class Editor {
   /// time is up), or -1 when none is awaited.
   int AnswerWait() const;
   /// The time for the terminal's answer is up: what changed is shown as guessed.
-  void NoAnswer() { screen_.NoAnswer(buffer_); }
+  void NoAnswer() { screen_.NoAnswer(buffer_, /*late=*/true); }
   /// The terminal has been quiet for as long as QuietLimit allows.
   void Pause() { decoder_.Pause(); }
   /// How long the terminal may stay quiet before Pause, in milliseconds; 0 for no limit.

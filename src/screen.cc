@@ -70,6 +70,10 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
 }
 
 void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
+  if (stale_answers_ > 0) {
+    --stale_answers_;  // to a question asked before the last resize
+    return;
+  }
   if (!awaiting_) {
     return;  // an answer that came too late, or to a question asked of another screen
   }
@@ -82,9 +86,12 @@ void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
   ShowHeld(buffer);
 }
 
-void Screen::NoAnswer(const LineBuffer& buffer) {
+void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
   if (!awaiting_) {
     return;
+  }
+  if (late) {
+    ++stale_answers_;
   }
   if (asked_place_) {
     // Nothing to go by: the terminal is taken to have re-wrapped, as most do.
@@ -193,6 +200,11 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   // While a question about widths is out, the screen does not show the text yet.
   const bool unshown = (awaiting_ && !asked_place_) || held_;
   const Cell before = asked_place_ ? before_ : cursor_;
+  if (awaiting_) {
+    // The answer to the question out is still to come; it would be taken for the answer to the
+    // next one, and it tells nothing of the window as it is now.
+    ++stale_answers_;
+  }
   awaiting_ = false;
   asked_place_ = false;
   held_ = false;
@@ -236,6 +248,9 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
+  if (awaiting_) {
+    ++stale_answers_;  // its answer still comes
+  }
   awaiting_ = false;  // the row asked on is gone with the rest, and a resize's question too
   asked_place_ = false;
   held_ = false;

@@ -39,7 +39,9 @@ class Screen {
   /// The terminal's answer: its cursor stood in `row` and `column` (counted from 1).
   void Answer(const LineBuffer& buffer, size_t row, size_t column);
   /// No answer came in time: nothing is asked again; what changed is shown as guessed.
-  void NoAnswer(const LineBuffer& buffer);
+  /// `late` where the answer may still come (the time for it is up), not where the terminal said
+  /// it gives none: one that comes late is then not taken for the answer to a later question.
+  void NoAnswer(const LineBuffer& buffer, bool late = false);
   /// Draws everything again for a terminal now `columns` wide, once the terminal has said where
   /// its cursor stands: a terminal that re-wraps its lines keeps the cursor on its character (or
   /// on the line of its own below a full last row), one that does not keeps it where it was.
@@ -106,9 +108,10 @@ class Screen {
   bool pinned_ = false;
   bool hidden_ = false;
   size_t questions_ = 0;
-  size_t asked_ = 0;      // where the cluster asked about begins
-  size_t asked_end_ = 0;  // and ends
-  bool held_ = false;     // what changed while awaiting is still to be shown
+  size_t stale_answers_ = 0;  // answers still to come to questions asked before a resize
+  size_t asked_ = 0;          // where the cluster asked about begins
+  size_t asked_end_ = 0;      // and ends
+  bool held_ = false;         // what changed while awaiting is still to be shown
   size_t held_from_ = std::string::npos;
   Cell cursor_;  // where the terminal's cursor is
   std::string out_;

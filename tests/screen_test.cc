@@ -148,6 +148,26 @@ TEST(Screen, WhereTheColumnCannotTellTheTerminalsKindDecides) {
   }
 }
 
+// A second resize before the terminal said where its cursor stood after the first: the answer to
+// the first question, which tells nothing of the window now, is not taken for the second's.
+TEST(Screen, AnAnswerToAQuestionAskedBeforeTheLastResizeIsLeftAside) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "abcdefghijklmnop", &changed);  // 18 columns: the cursor at column 18
+  screen.Start(buffer);
+  screen.Resize(buffer, 10);
+  screen.Resize(buffer, 15);
+  (void)screen.TakeOutput();
+  screen.Answer(buffer, 5, 10);  // the first one's: rows kept, at 10 columns
+  EXPECT_EQ(screen.TakeOutput(), "");
+  EXPECT_TRUE(screen.awaiting());
+  screen.Answer(buffer, 6, 4);  // at 15 columns, re-wrapped: after "nop" on the second row
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop");
+  EXPECT_EQ(widths.rewrapping(), Rewrapping::kEveryLine);
+}
+
 // Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
 // what follows its answer, its silence, or Enter.
 TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
