@@ -242,8 +242,7 @@ class TerminalDialogue::Session {
       err_->signal = sig;
       return End(EditEnd::kSignal);
     }
-    const bool drawn = phase_ == Phase::kEditing || phase_ == Phase::kSettling;
-    if ((arrived & (1u << SIGCONT)) != 0 && drawn) {
+    if ((arrived & (1u << SIGCONT)) != 0 && Drawn()) {
       // Stopped and continued from outside. Where the terminal is still ours as we left it, the
       // question is drawn again below; where a shell has had it, on the shell's fresh row.
       phase_ = Phase::kAway;
@@ -254,7 +253,7 @@ class TerminalDialogue::Session {
     if ((arrived & (1u << SIGTSTP)) != 0) {
       Suspend();
     }
-    if ((arrived & (1u << SIGWINCH)) != 0 && phase_ != Phase::kAway && phase_ != Phase::kHeldOff) {
+    if ((arrived & (1u << SIGWINCH)) != 0 && Drawn()) {
       Settle();
     }
     return std::nullopt;
@@ -423,7 +422,7 @@ class TerminalDialogue::Session {
     if (IsIgnored(SIGTSTP)) {
       return;  // started without job control: nothing to stop for
     }
-    if (phase_ == Phase::kEditing || phase_ == Phase::kSettling) {
+    if (Drawn()) {
       editor_.Finish();
       Send();
       d_.terminal_.Leave();
@@ -437,7 +436,7 @@ class TerminalDialogue::Session {
   // meanwhile taking the place of what would have been returned. Raw mode stays for the next
   // question; Release ends it.
   EditEnd End(EditEnd end, int signal_to_group = 0) {
-    if (phase_ == Phase::kEditing || phase_ == Phase::kSettling) {
+    if (Drawn()) {
       editor_.Finish();
       Send();
     }
@@ -458,6 +457,8 @@ class TerminalDialogue::Session {
   }
 
   void Send() { d_.Send(editor_); }
+  // The question is on the screen, in raw mode, in the foreground.
+  bool Drawn() const { return phase_ == Phase::kEditing || phase_ == Phase::kSettling; }
 
   TerminalDialogue& d_;
   Editor editor_;
