@@ -137,6 +137,8 @@ bool SureBoundary(std::string_view text, size_t pos) {
 
 }  // namespace
 
+bool IsPictographic(char32_t r) { return PropertiesOf(r).pictographic; }
+
 size_t ClusterEnd(std::string_view text, size_t pos) {
   Segmenter segmenter;
   Rune r = DecodeRune(text.substr(pos));

@@ -14,3 +14,6 @@ size_t ClusterEnd(std::string_view text, size_t pos);
 /// than `floor`, which is taken for a boundary. REQUIRES: floor < end <= text.size(), and `end`
 /// is a character boundary.
 size_t ClusterStart(std::string_view text, size_t floor, size_t end);
+
+/// True for Unicode's Extended_Pictographic characters: emoji and the symbols kept for them.
+bool IsPictographic(char32_t r);

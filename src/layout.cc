@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chars.h"
 #include "graphemes.h"
 
 size_t Layout::RowOf(size_t offset) const {
@@ -28,7 +29,11 @@ void Layout::Update(std::string_view text, size_t from) {
   if (row > 0) {
     --row;
   }
+  while (row > 0 && wholes_[row].offset != starts_[row]) {
+    --row;  // a row that begins inside a cluster is laid out again with the cluster's start
+  }
   starts_.resize(row + 1);
+  wholes_.resize(row + 1);
   size_t pos = starts_[row];
   size_t col = 0;
   unsure_ = std::string_view::npos;
@@ -36,15 +41,21 @@ void Layout::Update(std::string_view text, size_t from) {
     const size_t end = ClusterAfter(text, pos);
     const std::string_view cluster = text.substr(pos, end - pos);
     const TerminalWidths::Measure measure = widths_->Of(cluster);
-    const auto width = Fit(static_cast<size_t>(measure.columns));
     overwide_ = overwide_ || static_cast<size_t>(measure.columns) > columns_;
     if (measure.unsure && unsure_ == std::string_view::npos) {
       unsure_ = pos;
     }
+    if (measure.parts && columns_ >= 2) {
+      PlaceParts(text, pos, end, &row, &col);
+      pos = end;
+      continue;
+    }
+    const size_t width = StandsIn(measure) ? 1 : static_cast<size_t>(measure.columns);
     if (width > 0 && col > 0 && col + width > columns_) {
       ++row;
       col = 0;
       starts_.push_back(pos);
+      wholes_.push_back({pos, 0});
     }
     col += width;
     pos = end;
@@ -53,13 +64,33 @@ void Layout::Update(std::string_view text, size_t from) {
   end_ = ends_full_ ? Cell{row + 1, 0} : Cell{row, col};
 }
 
+void Layout::PlaceParts(std::string_view text, size_t pos, size_t end, size_t* row, size_t* col) {
+  // As the terminal wraps characters: a row may begin inside the cluster.
+  const size_t first_row = *row;
+  while (pos < end) {
+    const Rune r = DecodeRune(text.substr(pos, end - pos));
+    const auto width = static_cast<size_t>(widths_->PartWidth(r.value));
+    if (width > 0 && *col > 0 && *col + width > columns_) {
+      ++*row;
+      *col = 0;
+      starts_.push_back(pos);
+      wholes_.push_back({end, 0});
+    }
+    *col += width;
+    pos += r.size;
+  }
+  if (*row != first_row) {
+    wholes_.back().col = *col;
+  }
+}
+
 Cell Layout::CellOf(std::string_view text, size_t offset) const {
   if (offset >= text.size()) {
     return end_;
   }
   const size_t row = RowOf(offset);
-  size_t col = 0;
-  for (size_t pos = starts_[row]; pos < offset;) {
+  size_t col = wholes_[row].col;
+  for (size_t pos = wholes_[row].offset; pos < offset;) {
     const size_t end = ClusterAfter(text, pos);
     col += ColumnsOf(text.substr(pos, end - pos));
     pos = end;

@@ -16,14 +16,19 @@ struct Cell {
 };
 
 /// Where the clusters of a text fall on a terminal `columns` wide, the way the terminal wraps
-/// them: a cluster that does not fit in what is left of a row goes to the next one, a zero-width
-/// one stays with the one before it. Relaying out after an edit starts at the row before the
+/// them: a cluster that does not fit in what is left of a row goes to the next one (or, where the
+/// terminal draws its kind as its characters, those that do not), a zero-width one stays with the
+/// one before it. Relaying out after an edit starts at the row before the
 /// edit, so an edit at the end of a long text costs a row or two. `widths` must outlive it.
 class Layout {
  public:
   /// `floor` is a boundary that no cluster crosses: where the answer begins after the prompt.
   Layout(size_t columns, const TerminalWidths& widths, size_t floor = 0)
-      : columns_(columns == 0 ? 1 : columns), widths_(&widths), floor_(floor), starts_{0} {}
+      : columns_(columns == 0 ? 1 : columns),
+        widths_(&widths),
+        floor_(floor),
+        starts_{0},
+        wholes_{{0, 0}} {}
 
   /// Lays `text` out again from the row before the one holding `from`; rows before it stay.
   void Update(std::string_view text, size_t from);
@@ -33,6 +38,14 @@ class Layout {
   Cell CellOf(std::string_view text, size_t offset) const;
   size_t RowOf(size_t offset) const;
   size_t RowStart(size_t row) const { return starts_[row]; }
+  /// The first cluster that begins on a row, and its column: a row may begin with the rest of a
+  /// cluster drawn as its characters (then `offset` may even be past the row, and `col` is the
+  /// columns that rest takes on the row where the cluster ends).
+  struct Whole {
+    size_t offset;
+    size_t col;
+  };
+  Whole FirstWhole(size_t row) const { return wholes_[row]; }
   /// How many rows hold text; the cursor after a full last row stands on the one after them.
   size_t rows() const { return starts_.size(); }
   size_t columns() const { return columns_; }
@@ -49,18 +62,27 @@ class Layout {
   /// The columns `cluster` takes here: one wider than the window cannot be shown, so a one-column
   /// stand-in is shown for it.
   size_t ColumnsOf(std::string_view cluster) const {
-    return Fit(static_cast<size_t>(widths_->Width(cluster)));
+    const TerminalWidths::Measure measure = widths_->Of(cluster);
+    return StandsIn(measure) ? 1 : static_cast<size_t>(measure.columns);
   }
+  /// Whether `cluster` is shown as a one-column stand-in.
+  bool StandsIn(std::string_view cluster) const { return StandsIn(widths_->Of(cluster)); }
   /// Whether a cluster wider than the window was ever laid out.
   bool overwide() const { return overwide_; }
 
  private:
-  size_t Fit(size_t width) const { return width > columns_ ? 1 : width; }
+  // A cluster wider than the window, unless drawn as its characters, each of which fits.
+  bool StandsIn(const TerminalWidths::Measure& measure) const {
+    return static_cast<size_t>(measure.columns) > columns_ && !(measure.parts && columns_ >= 2);
+  }
+  // Lays out the characters of a cluster drawn as its parts, from `pos` to `end`.
+  void PlaceParts(std::string_view text, size_t pos, size_t end, size_t* row, size_t* col);
 
   size_t columns_;
   const TerminalWidths* widths_;
   size_t floor_;
-  std::vector<size_t> starts_;  // the offset of the first cluster on each row
+  std::vector<size_t> starts_;  // the offset of the first character on each row
+  std::vector<Whole> wholes_;   // and of the first cluster that begins on it
   Cell end_;
   bool ends_full_ = false;
   bool overwide_ = false;

@@ -11,6 +11,13 @@ void Screen::Start(const LineBuffer& buffer) {
     return;
   }
   WriteRows(buffer, 0, std::string::npos);
+  // Keys typed ahead of the prompt may hold a kind of cluster not yet asked about: drawn as
+  // guessed, it is asked about now, and its rows drawn again with the answer.
+  if (const size_t unsure = layout_.unsure(); unsure != std::string::npos &&
+                                              Ask(buffer, unsure, layout_.RowOf(unsure))) {
+    held_ = true;
+    held_from_ = unsure;
+  }
 }
 
 void Screen::DrawAll(const LineBuffer& buffer) {
@@ -63,7 +70,7 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
   out_ += kCursorQuestion;
   out_ += '\r';
   asked_ = offset;
-  asked_end_ = offset + size;
+  asked_cluster_.assign(cluster.substr(0, size));
   awaiting_ = true;
   ++questions_;
   return true;
@@ -81,8 +88,8 @@ void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
     Placed(buffer, row > 0 ? row - 1 : 0, column > 0 ? column - 1 : 0);
     return;
   }
-  widths_->Learn(std::string_view(buffer.line()).substr(asked_, asked_end_ - asked_),
-                 static_cast<int>(column > 0 ? column - 1 : 0));
+  // Of the cluster as it was asked about: keys typed since may have changed or removed it.
+  widths_->Learn(asked_cluster_, static_cast<int>(column > 0 ? column - 1 : 0));
   ShowHeld(buffer);
 }
 
@@ -162,10 +169,10 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   }
   first_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
   pinned_ = cursor_.row >= screen_row;
-  // Knowing where the prompt is, draw it all again, with the keys that came meanwhile: even a
-  // re-wrapping terminal does not always lay text out as the layout does.
-  layout_.Update(buffer.line(), 0);
-  DrawFrom(buffer, 0);
+  // Knowing where the prompt is, draw it all again, with the keys that came meanwhile (asking
+  // first about a kind of cluster among them): even a re-wrapping terminal does not always lay
+  // text out as the layout does.
+  Refresh(buffer, 0);
 }
 
 Rewrapping Screen::ResizedAs(bool as_rewrapped, bool as_kept) {
@@ -228,7 +235,7 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
     if (rewrapped_pending_) {
       out_ += "\r\n";
     }
-    DrawFrom(buffer, 0);
+    Refresh(buffer, 0);  // and the cluster asked about is asked about again
     return;
   }
   if (!widths_->asking()) {
@@ -325,8 +332,13 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     from = buffer.line().size();  // the row of its own after a full last row
   } else if (row > first_) {
     const std::string_view line = buffer.line();
-    size_t col = 0;
-    for (size_t pos = layout_.RowStart(row - 1); pos < layout_.RowStart(row);) {
+    const Layout::Whole whole = layout_.FirstWhole(row - 1);
+    size_t col = whole.col;
+    if (whole.offset != layout_.RowStart(row - 1)) {
+      from = layout_.RowStart(row - 1);  // the rest of a cluster drawn as its characters
+      at = {row - 1, 0};
+    }
+    for (size_t pos = whole.offset; pos < layout_.RowStart(row);) {
       const size_t end = layout_.ClusterAfter(line, pos);
       const size_t width = layout_.ColumnsOf(line.substr(pos, end - pos));
       if (width > 0) {
@@ -411,7 +423,7 @@ void Screen::Append(std::string_view line, size_t from, size_t to) {
   for (size_t pos = from; pos < to;) {
     const size_t end = layout_.ClusterAfter(line, pos);
     const std::string_view cluster = line.substr(pos, end - pos);
-    if (static_cast<size_t>(widths_->Width(cluster)) > layout_.columns()) {
+    if (layout_.StandsIn(cluster)) {
       out_ += '?';  // a terminal cannot place it: written as it is, it would break the rows
     } else {
       out_.append(cluster);

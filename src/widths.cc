@@ -1,6 +1,7 @@
 #include "widths.h"
 
 #include "chars.h"
+#include "graphemes.h"
 
 namespace {
 
@@ -9,6 +10,9 @@ constexpr char32_t kEmojiSelector = 0xFE0F;
 
 bool IsRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
 bool IsSkinTone(char32_t r) { return r >= 0x1F3FB && r <= 0x1F3FF; }
+// An emoji that Unicode 9 made wide: tables older than that, which some terminals still use, give
+// it one column.
+bool IsWideEmoji(char32_t r) { return DisplayWidth(r) == 2 && IsPictographic(r); }
 
 size_t Index(WidthClass c) { return static_cast<size_t>(c); }
 
@@ -50,6 +54,9 @@ WidthClass ClassOf(std::string_view cluster) {
   if (newer) {
     return WidthClass::kNewer;
   }
+  if (count == 1 && IsWideEmoji(DecodeRune(cluster).value)) {
+    return WidthClass::kEmoji;
+  }
   return ambiguous ? WidthClass::kAmbiguous : WidthClass::kAgreed;
 }
 
@@ -64,11 +71,22 @@ TerminalWidths::TerminalWidths() {
   rules_[Index(WidthClass::kAgreed)].learnt = true;
 }
 
+int TerminalWidths::PartWidth(char32_t r) const {
+  if (IsAmbiguousWidth(r)) {
+    return ambiguous_;
+  }
+  if (const Rule& emoji = rules_[Index(WidthClass::kEmoji)]; emoji.mode == Mode::kFixed &&
+                                                               IsWideEmoji(r)) {
+    return emoji.fixed;
+  }
+  return DisplayWidth(r);
+}
+
 int TerminalWidths::Parts(std::string_view cluster) const {
   int width = 0;
   for (size_t pos = 0; pos < cluster.size();) {
     const Rune r = DecodeRune(cluster.substr(pos));
-    width += IsAmbiguousWidth(r.value) ? ambiguous_ : DisplayWidth(r.value);
+    width += PartWidth(r.value);
     pos += r.size;
   }
   return width;
@@ -81,7 +99,7 @@ TerminalWidths::Measure TerminalWidths::Of(std::string_view cluster) const {
   }
   const Rune r = DecodeRune(cluster);
   if (r.size == cluster.size() && r.value != kInvalidRune && !IsNewerCharacter(r.value) &&
-      !IsAmbiguousWidth(r.value)) {
+      !IsAmbiguousWidth(r.value) && !IsWideEmoji(r.value)) {
     return {DisplayWidth(r.value), false};  // one character whose width all terminals agree on
   }
   return ByRule(ClassOf(cluster), cluster);
@@ -98,7 +116,9 @@ TerminalWidths::Measure TerminalWidths::ByRule(WidthClass c, std::string_view cl
     case Mode::kParts:
       break;
   }
-  return {Parts(cluster), unsure};
+  // Clusters that terminals agree on stay whole, as the editor always laid them out; a kind the
+  // terminal was found to draw as its characters wraps as they do.
+  return {Parts(cluster), unsure, rule.learnt && c != WidthClass::kAgreed};
 }
 
 void TerminalWidths::Learn(std::string_view cluster, int columns) {
@@ -112,10 +132,11 @@ void TerminalWidths::Learn(std::string_view cluster, int columns) {
     ambiguous_ = columns > narrow ? 2 : 1;
     return;
   }
-  if (columns == Parts(cluster)) {
+  if (columns == 2 && rule.mode == Mode::kJoined) {
+    // As guessed: one wide character (its characters may add up to two as well, but a cluster
+    // drawn whole is what two columns most often mean).
+  } else if (columns == Parts(cluster)) {
     rule.mode = Mode::kParts;
-  } else if (columns == 2 && rule.mode == Mode::kJoined) {
-    // as guessed
   } else {
     rule.mode = Mode::kFixed;
     rule.fixed = columns;

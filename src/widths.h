@@ -1,7 +1,9 @@
 // Widths: the columns a terminal gives a grapheme cluster. Where terminals agree it is the sum of
 // its characters' widths; for the kinds of cluster where they differ (East Asian ambiguous
-// characters, emoji sequences, flags, characters newer than many terminals, malformed bytes) it is
-// what this terminal was found to do, once the editor has asked it, and a common default before.
+// characters, emoji alone or in sequences, flags, characters newer than many terminals, malformed
+// bytes) it is what this terminal was found to do, once the editor has asked it, and a common
+// default before. A terminal that draws a kind of cluster as its characters also wraps them
+// apart at a row's end: that is known with the width.
 // With them, the one other habit of the terminal's that the layout depends on: how it lays its
 // lines out again when the window is resized.
 #pragma once
@@ -14,6 +16,7 @@
 enum class WidthClass {
   kAgreed,
   kAmbiguous,      // holds an East Asian ambiguous character: 1 or 2 columns each
+  kEmoji,          // one emoji, wide since Unicode 9 (tables older than that draw it narrow)
   kEmojiStyle,     // a character made an emoji by U+FE0F
   kEmojiModifier,  // an emoji with a skin tone
   kEmojiSequence,  // emoji joined by U+200D
@@ -21,7 +24,7 @@ enum class WidthClass {
   kNewer,          // holds a character new since Unicode 15.0
   kMalformed,      // a byte that is no UTF-8
 };
-inline constexpr size_t kWidthClasses = 8;
+inline constexpr size_t kWidthClasses = 9;
 
 /// How a terminal lays out its lines again when the window's width changes.
 enum class Rewrapping {
@@ -43,10 +46,13 @@ class TerminalWidths {
   struct Measure {
     int columns;
     bool unsure;
+    bool parts = false;  // drawn as its characters, each wrapping on its own at a row's end
   };
   /// REQUIRES: `cluster` is one whole cluster.
   Measure Of(std::string_view cluster) const;
   int Width(std::string_view cluster) const { return Of(cluster).columns; }
+  /// The columns of one character of a cluster drawn as its characters.
+  int PartWidth(char32_t r) const;
   bool Unsure(std::string_view cluster) const { return Of(cluster).unsure; }
   /// The terminal drew `cluster` in `columns`: clusters of its kind are laid out so from now on.
   void Learn(std::string_view cluster, int columns);

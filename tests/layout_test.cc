@@ -67,6 +67,37 @@ TEST(Layout, PlacesClustersWholeAsTheTerminalDrawsThem) {
   EXPECT_EQ(laid.end, (Cell{0, 6}));
 }
 
+// Where the terminal draws a kind of cluster as its characters (tmux, GNU screen and xterm.js
+// draw an emoji with a skin tone as two emoji), it wraps them apart, and the layout does too.
+TEST(Layout, AClusterDrawnAsItsCharactersWrapsAsTheyDo) {
+  const std::string thumbs = "\U0001F44D\U0001F3FD";  // 👍🏽
+  const std::string text = "abcdefgh" + thumbs + "xyz";
+  TerminalWidths unicode;
+  Laid laid = LayOut(text, 10, unicode);  // one wide character: it ends the first row
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 16}));
+  EXPECT_EQ(laid.end, (Cell{1, 3}));
+  TerminalWidths tmux_like;
+  tmux_like.Learn(thumbs, 4);
+  Layout layout(10, tmux_like);
+  layout.Update(text, 0);
+  EXPECT_EQ(layout.RowStart(1), 12u);  // 👍 ends the first row, 🏽 begins the second
+  EXPECT_EQ(layout.CellOf(text, 8), (Cell{0, 8}));
+  EXPECT_EQ(layout.CellOf(text, 16), (Cell{1, 2}));
+  EXPECT_EQ(layout.end(), (Cell{1, 5}));
+  // A family in a window two columns wide: one emoji a row.
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  tmux_like.Learn(family, 6);
+  laid = LayOut(family, 2, tmux_like);
+  EXPECT_EQ(laid.starts, (std::vector<size_t>{0, 7, 14}));
+  // One emoji: wide by Unicode 9 and later, narrow by older tables; asked about.
+  EXPECT_TRUE(unicode.Unsure("\U0001F600"));
+  EXPECT_EQ(unicode.Width("\U0001F600"), 2);
+  TerminalWidths unicode6;
+  unicode6.Learn("\U0001F600", 1);
+  EXPECT_EQ(LayOut("\U0001F600\U0001F680a", 10, unicode6).end, (Cell{0, 3}));
+  EXPECT_EQ(LayOut("\u4E2D", 10, unicode6).end, (Cell{0, 2}));  // Han is no emoji
+}
+
 TEST(Layout, GivesEachOffsetItsCell) {
   const std::string text = "ab中cd";  // columns 4: "ab中" | "cd"
   TerminalWidths widths;
@@ -88,6 +119,7 @@ TEST(Layout, RelaidOutFromAnEditMatchesAFreshLayout) {
   TerminalWidths widths;
   widths.Learn("\u201C", 2);  // ambiguous characters wide, as CJK terminals draw them
   widths.Learn("\U0001F469\u200D\U0001F469", 4);
+  widths.Learn("\U0001F469\U0001F3FD", 4);  // both drawn as their characters, as tmux does
   uint32_t seed = 7;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245 + 12345;

@@ -452,6 +452,36 @@ TEST_F(ResizeRun, NarrowToNineTypeThenWidenToSeventeen) {
   ASSERT_TRUE(Settled(answer, answer.size()));
 }
 
+// An emoji with a skin tone, which these terminals draw as two emoji, each wrapping on its own:
+// started two columns before a row's end, the first ends the row and the second begins the next.
+// The cursor stands where the next key goes, and the key lands there.
+TEST_F(ResizeRun, AClusterDrawnAsItsCharactersWrapsAsTheyDo) {
+  SKIP_UNDER_WRAPPER("the terminal's answers must come within 0.1 s, which it cannot promise");
+  for (const Kind kind : {Kind::kTmux, Kind::kXtermJs, Kind::kScreen}) {
+    SCOPED_TRACE(kind == Kind::kTmux ? "tmux" : kind == Kind::kXtermJs ? "xterm.js" : "screen");
+    std::string why;
+    if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
+      std::printf("skipped at xterm.js: %s\n", why.c_str());
+      continue;
+    }
+    if (kind == Kind::kScreen && system("command -v screen >/dev/null") != 0) {
+      std::printf("skipped at GNU screen: not installed\n");
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(40, kind));
+    // The prompt takes 30 columns: 👍 takes the row's last two.
+    term_->Type("abcdefgh\U0001F44D\U0001F3FDxyz");
+    std::vector<Piece> answer = Pieces("abcdefgh\U0001F44D\U0001F3FDxyz");  // 👍 and 🏽 apart
+    ASSERT_TRUE(Settled(answer, answer.size()));
+    term_->Type("\x1b[D\x1b[D\x1b[D");  // Left ×3: before x, two columns into the second row
+    ASSERT_TRUE(Settled(answer, 10));
+    term_->Type("K");
+    answer.insert(answer.begin() + 10, {"K", 1});
+    ASSERT_TRUE(Settled(answer, 11));
+    term_.reset();
+  }
+}
+
 // A window one column wide, where no Chinese character fits (a stand-in shows each), then wide
 // again: the question once, on the screen and in the history. (At tmux the prompt's first rows
 // go into its history at one column, where no program reaches them, and come back doubled: not

@@ -253,6 +253,27 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   EXPECT_EQ(screen.TakeOutput().find(kCursorQuestion), std::string::npos);
 }
 
+// Keys typed before the answer may take away the cluster asked about (here Ctrl-U with the
+// cursor after it): the answer is still of that cluster, and what is left is drawn.
+TEST(Screen, TheAnswerIsOfTheClusterAskedAboutWhateverKeysCameMeanwhile) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start());
+  screen.Start(buffer);
+  size_t changed = std::string::npos;
+  Type(&buffer, "x y \U0001F600", &changed);
+  screen.Refresh(buffer, changed);
+  ASSERT_TRUE(screen.awaiting());
+  Key kill;
+  kill.kind = Key::Kind::kKillToStart;
+  screen.Refresh(buffer, buffer.Apply(kill));
+  (void)screen.TakeOutput();
+  screen.Answer(buffer, 1, 2);  // 😀 in one column
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[C\x1b[J\r> ");
+  EXPECT_EQ(widths.Of("\U0001F680").columns, 1);
+  EXPECT_FALSE(widths.Unsure("\U0001F680"));
+}
+
 // A terminal that does not answer keeps the defaults; nothing is asked of it again.
 TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   LineBuffer buffer("> ");

@@ -23,14 +23,14 @@ class XtermJsRun : public testing::Test {
       GTEST_SKIP() << why;
     }
   }
-  // Starts at the type question, `columns` wide.
-  void Start(int columns = 80, int rows = 24) {
+  // Starts at the type question, `columns` wide, with xterm.js's widths of `unicode` 6 or 11.
+  void Start(int columns = 80, int rows = 24, int unicode = 11) {
     Invocation call;
     call.env = {{"PATH", git_.path_list()},
                 {"TMPDIR", tmp_.path()},
                 {"TERM", "xterm-256color"},
                 {"LANG", "C.UTF-8"}};
-    xterm_ = std::make_unique<XtermJs>(call, columns, rows);
+    xterm_ = std::make_unique<XtermJs>(call, columns, rows, unicode);
     ASSERT_TRUE(xterm_->WaitFor("选择或输入一个提交类型(必填):"));
   }
   // The program's end, as a shell would give its status.
@@ -64,6 +64,25 @@ TEST_F(XtermJsRun, WhatTheScreenShowsIsWhatIsCommitted) {
   EXPECT_EQ(git_.message(), "feat(解析器): emoji 😀 👍🏽ok\n\n");
   EXPECT_FALSE(xterm_->Snapshot().bracketed_paste);
   EXPECT_EQ(xterm_->Modes(), modes_);
+}
+
+// VS Code's terminal set to Unicode 6 widths (its built-in table, before emoji were wide) draws
+// 😀 in one column: the editor asks, and the cursor stands where the next key goes.
+TEST_F(XtermJsRun, OneEmojiInOneColumnAtUnicode6Widths) {
+  Start(80, 24, 6);
+  xterm_->Send("1\r");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  xterm_->Send("a\U0001F600\U0001F680b");
+  ASSERT_TRUE(ShowsRow("说明本次提交的影响范围(必填): a\U0001F600\U0001F680b"));
+  xterm_->Send("\x1b[D\x1b[D");  // Left ×2: before 🚀, in column 30 + 2
+  ASSERT_TRUE(xterm_->WaitForLook([](const XtermJs::Look& look) { return look.x == 32; },
+                                  "the cursor in column 32"));
+  xterm_->Send("K\r");
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行简短描述(必填):"));
+  EXPECT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填): a\U0001F600K\U0001F680b\n"));
+  xterm_->Send("s\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "feat(a\U0001F600K\U0001F680b): s\n\n");
 }
 
 // Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys: Enter answers,
