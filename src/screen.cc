@@ -126,7 +126,11 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   held_ = false;
   held_from_ = std::string::npos;
   const size_t last = layout_.columns() - 1;
-  const bool as_rewrapped = rewrapped_pending_ ? column == last : column == rewrapped_.col;
+  // Where the new width fills the text's last row exactly, a re-wrapping terminal holds the
+  // cursor on that row's last column (tmux) or puts it on the row below (GNU screen).
+  const bool below_full_row = rewrapped_pending_ && column == 0 && last > 0;
+  const bool as_rewrapped =
+      rewrapped_pending_ ? column == last || below_full_row : column == rewrapped_.col;
   const bool as_kept = column == std::min(before_.col, last);
   const Rewrapping kind = ResizedAs(as_rewrapped, as_kept);
   // Whether the rows the cursor is on were kept: a terminal that keeps the cursor's line
@@ -152,7 +156,9 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
     // A terminal that re-wraps its lines: the cursor is on its character, laid out for the new
     // width; the prompt's first rows may have gone into its history, where nothing reaches them.
     cursor_ = rewrapped_;
-    if (rewrapped_pending_) {
+    if (below_full_row) {
+      cursor_ = layout_.end();
+    } else if (rewrapped_pending_) {
       out_ += "\r\n";  // off the full last row, where the layout has the cursor
       cursor_ = layout_.end();
     }

@@ -247,12 +247,24 @@ class ResizeRun : public testing::Test {
             [&] {
               const Terminal::View view = term_->Look();
               std::vector<std::string> joined = view.lines;
-              if (kind_ == Kind::kScreen && !joined.empty() && joined[0] != want[1] &&
-                  want[1].ends_with(joined[0]) &&
-                  std::find(joined.begin(), joined.end(), want[1]) == joined.end()) {
-                joined[0] = want[1];  // its first rows in GNU screen's own history, as above
+              std::vector<std::string> wanted = want;
+              if (kind_ == Kind::kScreen) {
+                // Where a wide character does not fit at a row's end, GNU screen writes a blank
+                // there, which the outer terminal keeps in the joined line (and screen keeps when
+                // the rows join again): the lines are compared without their blanks, the rows
+                // below as they are.
+                for (auto* lines : {&joined, &wanted}) {
+                  for (std::string& line : *lines) {
+                    std::erase(line, ' ');
+                  }
+                }
               }
-              const auto question = std::find(joined.begin(), joined.end(), want[1]);
+              if (kind_ == Kind::kScreen && !joined.empty() && joined[0] != wanted[1] &&
+                  wanted[1].ends_with(joined[0]) &&
+                  std::find(joined.begin(), joined.end(), wanted[1]) == joined.end()) {
+                joined[0] = wanted[1];  // its first rows in GNU screen's own history, as above
+              }
+              const auto question = std::find(joined.begin(), joined.end(), wanted[1]);
               std::string shown_list;
               for (auto line = joined.begin(); line != question; ++line) {
                 shown_list += *line;
@@ -265,17 +277,6 @@ class ResizeRun : public testing::Test {
               }
               joined.erase(joined.begin(), question);
               joined.insert(joined.begin(), shown_list);
-              std::vector<std::string> wanted = want;
-              if (kind_ == Kind::kScreen) {
-                // Where a wide character does not fit at a row's end, GNU screen writes a blank
-                // there, which the outer terminal keeps in the joined line: the rows are compared
-                // below, the lines here without their blanks.
-                for (auto* lines : {&joined, &wanted}) {
-                  for (std::string& line : *lines) {
-                    std::erase(line, ' ');
-                  }
-                }
-              }
               if (joined != wanted) {
                 why = "lines:\n" + view.all_lines + "\nwanted, the type list's blanks left out:\n";
                 for (const std::string& line : want) {
@@ -659,9 +660,10 @@ TEST_P(RandomResizeRunAtScreen, EditsAndResizes) {
   RunSeeds(Kind::kScreen, {}, "");
 }
 
-// Not yet run by make test: 21 of the 100 seeds fail at GNU screen 4.9, most at widths under 25
-// where screen's own re-wrapping pads wide characters with blanks it keeps when the rows join
-// again; which of them are screen's doing and which the editor's is still to be shown.
+// Not yet run by make test: 18 of the 100 seeds fail at GNU screen 4.9, all at widths under 24
+// and most under 7, where screen's own re-wrapping pads wide characters with blanks it keeps when
+// the rows join again (and, seed 81, garbles a row of the type list the program wrote once);
+// which of them are screen's doing and which the editor's is still to be shown.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtScreen, testing::Range(0, 100, 10));
 
 }  // namespace

@@ -70,8 +70,11 @@ TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
       // "> abcdefgh" fills its row: the cursor is on the row of its own below it.
       {"abcdefgh", 5, 9, 1, "\x1b[2A\x1b[C\x1b[J\r> abcdefgh\r\n"},
       {"abcdefgh", 20, 9, 1, "\x1b[1A\x1b[C\x1b[J\r> abcdefgh"},
-      // "> abc" now fills five columns: held at the last one, the cursor goes off the row first.
+      // "> abc" now fills five columns: held at the last one (tmux), the cursor goes off the row
+      // first.
       {"abc", 5, 9, 5, "\r\n\x1b[1A\x1b[C\x1b[J\r> abc\r\n"},
+      // GNU screen puts it on the row below instead.
+      {"abc", 5, 9, 1, "\x1b[1A\x1b[C\x1b[J\r> abc\r\n"},
       // Re-wrapped: the cursor is after "ijklmnop" on the second row.
       {"abcdefghijklmnop", 10, 9, 9, "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
       // Not re-wrapped: the cursor stays on the first row, at its last column.
