@@ -13,8 +13,8 @@ void Screen::Start(const LineBuffer& buffer) {
   WriteRows(buffer, 0, std::string::npos);
   // Keys typed ahead of the prompt may hold a kind of cluster not yet asked about: drawn as
   // guessed, it is asked about now, and its rows drawn again with the answer.
-  if (const size_t unsure = layout_.unsure(); unsure != std::string::npos &&
-                                              Ask(buffer, unsure, layout_.RowOf(unsure))) {
+  if (const size_t unsure = layout_.unsure();
+      unsure != std::string::npos && Ask(buffer, unsure, layout_.RowOf(unsure))) {
     held_ = true;
     held_from_ = unsure;
   }

@@ -108,10 +108,10 @@ class Screen {
   bool pinned_ = false;
   bool hidden_ = false;
   size_t questions_ = 0;
-  size_t stale_answers_ = 0;  // answers still to come to questions asked before a resize
-  size_t asked_ = 0;          // where the cluster asked about begins
+  size_t stale_answers_ = 0;   // answers still to come to questions asked before a resize
+  size_t asked_ = 0;           // where the cluster asked about begins
   std::string asked_cluster_;  // and what it was
-  bool held_ = false;         // what changed while awaiting is still to be shown
+  bool held_ = false;          // what changed while awaiting is still to be shown
   size_t held_from_ = std::string::npos;
   Cell cursor_;  // where the terminal's cursor is
   std::string out_;

@@ -75,8 +75,8 @@ int TerminalWidths::PartWidth(char32_t r) const {
   if (IsAmbiguousWidth(r)) {
     return ambiguous_;
   }
-  if (const Rule& emoji = rules_[Index(WidthClass::kEmoji)]; emoji.mode == Mode::kFixed &&
-                                                               IsWideEmoji(r)) {
+  if (const Rule& emoji = rules_[Index(WidthClass::kEmoji)];
+      emoji.mode == Mode::kFixed && IsWideEmoji(r)) {
     return emoji.fixed;
   }
   return DisplayWidth(r);
