@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -100,7 +101,6 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   }
   pending->erase(0, used);
   screen_.Refresh(buffer_, changed);
-  NoteQuestion();
   return event;
 }
 
@@ -151,22 +151,6 @@ size_t Editor::Complete(bool again) {
     screen_.List(buffer_, list);
   }
   return std::string::npos;
-}
-
-void Editor::NoteQuestion() {
-  if (screen_.questions() != questions_) {
-    questions_ = screen_.questions();
-    asked_at_ = std::chrono::steady_clock::now();
-  }
-}
-
-int Editor::AnswerWait() const {
-  if (!screen_.awaiting()) {
-    return -1;
-  }
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - asked_at_);
-  return std::max(0, TerminalDialogue::kAnswerWait - static_cast<int>(waited.count()));
 }
 
 TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)

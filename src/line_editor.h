@@ -7,7 +7,6 @@
 // writes, and acts on signals.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -72,9 +71,9 @@ class Editor {
   void Resize(WindowSize size) { screen_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
   void Finish() { screen_.Finish(buffer_); }
-  /// How long more to wait for the terminal's answer about widths, in milliseconds (0 when the
-  /// time is up), or -1 when none is awaited.
-  int AnswerWait() const;
+  /// How long more to wait for the terminal's answer, in milliseconds (0 when the time is up), or
+  /// -1 when none is awaited.
+  int AnswerWait() const { return screen_.AnswerWait(); }
   /// The time for the terminal's answer is up: what changed is shown as guessed.
   void NoAnswer() { screen_.NoAnswer(buffer_, /*late=*/true); }
   /// The terminal has been quiet for as long as QuietLimit allows.
@@ -90,7 +89,6 @@ class Editor {
   std::string_view answer() const { return buffer_.answer(); }
 
  private:
-  void NoteQuestion();
   // Up and Down: the choice after or before the answer's, round the list.
   size_t Step(bool down);
   // Tab: the answer completed as far as the choices it begins agree; a second Tab where they
@@ -103,8 +101,6 @@ class Editor {
   std::span<const std::string_view> choices_;
   Screen screen_;
   bool tabbed_ = false;                             // the last key was Tab
-  std::chrono::steady_clock::time_point asked_at_;  // when the screen last asked the terminal
-  size_t questions_ = 0;
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
   int synchronized_output_ = -1;  // the state the terminal reported for mode 2026, or -1
 };
@@ -147,8 +143,6 @@ class TerminalDialogue {
   /// answer, or 0.
   int Release();
 
-  /// How long a terminal may take to answer a question about widths, in milliseconds.
-  static constexpr int kAnswerWait = 100;
   /// How long the window must keep its size before a resize is drawn, in milliseconds: tmux
   /// re-wraps its screen at once but tells the program a burst's later sizes up to a quarter of a
   /// second apart, and a drawing made for one width that lands on another goes wrong.

@@ -31,7 +31,7 @@ void Screen::DrawAll(const LineBuffer& buffer) {
 }
 
 void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
-  if (awaiting_) {
+  if (question_.out()) {
     held_ = true;
     held_from_ = std::min(held_from_, changed);
     return;
@@ -71,20 +71,16 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
   out_ += '\r';
   asked_ = offset;
   asked_cluster_.assign(cluster.substr(0, size));
-  awaiting_ = true;
-  ++questions_;
+  question_.Ask(TerminalQuestion::About::kWidth);
   return true;
 }
 
 void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
-  if (stale_answers_ > 0) {
-    --stale_answers_;  // to a question asked before the last resize
-    return;
+  const TerminalQuestion::About about = question_.about();
+  if (!question_.Answered()) {
+    return;  // to a question given up on, or asked of another screen
   }
-  if (!awaiting_) {
-    return;  // an answer that came too late, or to a question asked of another screen
-  }
-  if (asked_place_) {
+  if (about == TerminalQuestion::About::kPlace) {
     Placed(buffer, row > 0 ? row - 1 : 0, column > 0 ? column - 1 : 0);
     return;
   }
@@ -94,16 +90,14 @@ void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
 }
 
 void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
-  if (!awaiting_) {
-    return;
-  }
+  const TerminalQuestion::About about = question_.about();
   if (late) {
-    ++stale_answers_;
+    question_.GiveUp();  // its answer may still come
+  } else {
+    question_.Close();
   }
-  if (asked_place_) {
+  if (about == TerminalQuestion::About::kPlace) {
     // Nothing to go by: the terminal is taken to have re-wrapped, as most do.
-    awaiting_ = false;
-    asked_place_ = false;
     cursor_ = rewrapped_;
     if (rewrapped_pending_) {
       out_ += "\r\n";
@@ -116,13 +110,13 @@ void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
     Refresh(buffer, changed);
     return;
   }
-  widths_->GiveUp();
-  ShowHeld(buffer);
+  if (about == TerminalQuestion::About::kWidth) {
+    widths_->GiveUp();
+    ShowHeld(buffer);
+  }
 }
 
 void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) {
-  awaiting_ = false;
-  asked_place_ = false;
   held_ = false;
   held_from_ = std::string::npos;
   const size_t last = layout_.columns() - 1;
@@ -197,7 +191,6 @@ Rewrapping Screen::ResizedAs(bool as_rewrapped, bool as_kept) {
 }
 
 void Screen::ShowHeld(const LineBuffer& buffer) {
-  awaiting_ = false;
   held_ = false;
   // The row asked on shows the cluster asked about: it is drawn again with what changed.
   Refresh(buffer, std::min(held_from_, asked_));
@@ -211,15 +204,10 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
   below_end_before_ = below_full_end;
   // While a question about widths is out, the screen does not show the text yet.
-  const bool unshown = (awaiting_ && !asked_place_) || held_;
-  const Cell before = asked_place_ ? before_ : cursor_;
-  if (awaiting_) {
-    // The answer to the question out is still to come; it would be taken for the answer to the
-    // next one, and it tells nothing of the window as it is now.
-    ++stale_answers_;
-  }
-  awaiting_ = false;
-  asked_place_ = false;
+  const bool unshown = question_.about() == TerminalQuestion::About::kWidth || held_;
+  const Cell before = question_.about() == TerminalQuestion::About::kPlace ? before_ : cursor_;
+  // The answer to the question out, still to come, tells nothing of the window as it is now.
+  question_.GiveUp();
   held_ = false;
   held_from_ = std::string::npos;
   layout_ = Layout(columns, *widths_, floor_);
@@ -246,8 +234,7 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   }
   if (!widths_->asking()) {
     // A terminal that does not answer is taken to have re-wrapped.
-    awaiting_ = true;
-    asked_place_ = true;
+    question_.Ask(TerminalQuestion::About::kPlace);
     NoAnswer(buffer);
     return;
   }
@@ -255,17 +242,11 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   // the prompt's rows are still on the screen: ask before moving it.
   before_ = before;
   out_ += kCursorQuestion;
-  awaiting_ = true;
-  asked_place_ = true;
-  ++questions_;
+  question_.Ask(TerminalQuestion::About::kPlace);
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
-  if (awaiting_) {
-    ++stale_answers_;  // its answer still comes
-  }
-  awaiting_ = false;  // the row asked on is gone with the rest, and a resize's question too
-  asked_place_ = false;
+  question_.GiveUp();  // the row asked on is gone with the rest, and a resize's question too
   held_ = false;
   held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
@@ -283,13 +264,13 @@ void Screen::List(const LineBuffer& buffer, std::string_view text) {
 }
 
 void Screen::Finish(const LineBuffer& buffer) {
-  if (awaiting_ && asked_place_) {
+  if (question_.about() == TerminalQuestion::About::kPlace) {
     NoAnswer(buffer);  // Enter came before the terminal said where its cursor is after a resize
   }
-  if (awaiting_) {
+  if (question_.about() == TerminalQuestion::About::kWidth) {
     // Enter came before the answer: what changed is shown as guessed, and the kind is asked
     // about again when it is next drawn.
-    awaiting_ = false;
+    question_.Close();
     layout_.Update(buffer.line(), std::min(held_from_, asked_));
     const size_t row = layout_.RowOf(std::min(held_from_, asked_));
     DrawFrom(buffer, row > 0 ? row - 1 : 0);

@@ -10,6 +10,7 @@
 
 #include "layout.h"
 #include "line_buffer.h"
+#include "question.h"
 #include "widths.h"
 
 /// Where is your cursor (ESC [ 6 n), then what are you (ESC [ c, Primary Device Attributes): every
@@ -33,9 +34,10 @@ class Screen {
   /// of a row it is about to draw again and asking for the cursor's place; what changed is then
   /// shown once Answer or NoAnswer is called.
   void Refresh(const LineBuffer& buffer, size_t changed);
-  /// Whether an answer to a question about widths is awaited, and how many were asked.
-  bool awaiting() const { return awaiting_; }
-  size_t questions() const { return questions_; }
+  /// Whether an answer to a question is awaited, and how long more, in milliseconds (0 once its
+  /// time is up), or -1 where none is.
+  bool awaiting() const { return question_.out(); }
+  int AnswerWait() const { return question_.Wait(); }
   /// The terminal's answer: its cursor stood in `row` and `column` (counted from 1).
   void Answer(const LineBuffer& buffer, size_t row, size_t column);
   /// No answer came in time: nothing is asked again; what changed is shown as guessed.
@@ -91,8 +93,7 @@ class Screen {
   Layout layout_;
   TerminalWidths* widths_;
   size_t floor_;
-  bool awaiting_ = false;
-  bool asked_place_ = false;  // the question out is where the cursor stands, after a resize
+  TerminalQuestion question_;
   // Where the cursor stood before the resize, and where a terminal that re-wraps its lines puts
   // it (held at a full last row's last column when `rewrapped_pending_`).
   Cell before_;
@@ -107,8 +108,6 @@ class Screen {
   size_t first_ = 0;
   bool pinned_ = false;
   bool hidden_ = false;
-  size_t questions_ = 0;
-  size_t stale_answers_ = 0;   // answers still to come to questions asked before a resize
   size_t asked_ = 0;           // where the cluster asked about begins
   std::string asked_cluster_;  // and what it was
   bool held_ = false;          // what changed while awaiting is still to be shown
