@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // nothing it draws or lists puts a control character into the answer.
   {
     static constexpr std::string_view kChoices[] = {"feat", "fix", "docs", "style"};
-    TerminalWidths widths;
-    Editor editor("提示: ", SignalKeys{}, widths, kChoices);
+    TerminalHabits terminal;
+    Editor editor("提示: ", SignalKeys{}, terminal, kChoices);
     // A few rows, so that answers taller than the screen are drawn through its window.
     editor.Show({columns, 2 + cut % 5}, true);
     std::string pending;

@@ -14,7 +14,7 @@
 #include "text.h"
 
 void Editor::Show(WindowSize size, bool fresh) {
-  screen_ = Screen(size.columns, *widths_, buffer_.answer_start(), size.rows);
+  screen_ = Screen(size.columns, *habits_, buffer_.answer_start(), size.rows);
   if (fresh) {
     screen_.Start(buffer_);
   } else {
@@ -86,7 +86,7 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         break;
       case Key::Kind::kTerminalVersion:
         if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
-          widths_->TellRewrapping(Rewrapping::kAllButCursors);
+          habits_->rewrap.Tell(Rewrapping::kAllButCursors);
         }
         break;
       case Key::Kind::kModeReport:
@@ -176,7 +176,7 @@ class TerminalDialogue::Session {
           std::span<const std::string_view> choices, std::string* pending, std::string* answer,
           Error* err)
       : d_(dialogue),
-        editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.widths_, choices),
+        editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.habits_, choices),
         lead_(lead),
         pending_(pending),
         answer_(answer),

@@ -49,15 +49,15 @@ class Editor {
     kSuspend,
   };
 
-  /// `widths` (what the terminal was found to draw) and `choices` (the answers that Up, Down and
+  /// `habits` (what the terminal was found to do) and `choices` (the answers that Up, Down and
   /// Tab pick from, in their order; none for a free answer) must outlive it.
-  Editor(std::string_view prompt, SignalKeys signal_keys, TerminalWidths& widths,
+  Editor(std::string_view prompt, SignalKeys signal_keys, TerminalHabits& habits,
          std::span<const std::string_view> choices = {})
       : buffer_(prompt),
         decoder_(signal_keys),
-        widths_(&widths),
+        habits_(&habits),
         choices_(choices),
-        screen_(80, widths, buffer_.answer_start()) {}
+        screen_(80, habits, buffer_.answer_start()) {}
 
   /// Shows the prompt and the answer so far for a terminal of `size`: `fresh` from the current
   /// cursor (the first time), otherwise again from the start of the current row.
@@ -97,10 +97,10 @@ class Editor {
 
   LineBuffer buffer_;
   KeyDecoder decoder_;
-  TerminalWidths* widths_;
+  TerminalHabits* habits_;
   std::span<const std::string_view> choices_;
   Screen screen_;
-  bool tabbed_ = false;                             // the last key was Tab
+  bool tabbed_ = false;     // the last key was Tab
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
   int synchronized_output_ = -1;  // the state the terminal reported for mode 2026, or -1
 };
@@ -153,7 +153,7 @@ class TerminalDialogue {
   // Sends what the editor drew, in a synchronized block where the terminal has them.
   void Send(Editor& editor);
 
-  TerminalWidths widths_;
+  TerminalHabits habits_;
   int in_fd_;
   int out_fd_;
   SignalScope signals_;

@@ -98,11 +98,7 @@ void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
   }
   if (about == TerminalQuestion::About::kPlace) {
     // Nothing to go by: the terminal is taken to have re-wrapped, as most do.
-    cursor_ = rewrapped_;
-    if (rewrapped_pending_) {
-      out_ += "\r\n";
-      cursor_ = layout_.end();
-    }
+    MoveAs(AssumeRewrapped(expected_, layout_));
     // The keys that came meanwhile, drawn from where they changed the text.
     const size_t changed = held_ ? held_from_ : std::string::npos;
     held_ = false;
@@ -119,49 +115,10 @@ void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
 void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) {
   held_ = false;
   held_from_ = std::string::npos;
-  const size_t last = layout_.columns() - 1;
-  // Where the new width fills the text's last row exactly, a re-wrapping terminal holds the
-  // cursor on that row's last column (tmux) or puts it on the row below (GNU screen).
-  const bool below_full_row = rewrapped_pending_ && column == 0 && last > 0;
-  const bool as_rewrapped =
-      rewrapped_pending_ ? column == last || below_full_row : column == rewrapped_.col;
-  const bool as_kept = column == std::min(before_.col, last);
-  const Rewrapping kind = ResizedAs(as_rewrapped, as_kept);
-  // Whether the rows the cursor is on were kept: a terminal that keeps the cursor's line
-  // re-wraps the text when the cursor stood on a line of its own below it.
-  const bool kept =
-      kind == Rewrapping::kNone || (kind == Rewrapping::kAllButCursors && !below_end_before_);
-  // Placed as re-wrapped or as kept, or, where the column fits neither, the place was lost.
-  bool rewrapped = false;
-  bool lost = false;
-  if (widths_->rewrapping_told()) {
-    rewrapped = !kept;
-    lost = rewrapped && !as_rewrapped;
-  } else if (as_rewrapped && (!kept || !as_kept)) {
-    rewrapped = true;
-  } else {
-    lost = !as_kept && !kept;
-  }
-  if (lost) {
-    // The terminal lost the cursor's place (tmux 3.3 can, when a line above it re-wraps wrong):
-    // nothing better to go by than re-wrapping.
-    cursor_ = rewrapped_pending_ ? Cell{rewrapped_.row, column} : rewrapped_;
-  } else if (rewrapped) {
-    // A terminal that re-wraps its lines: the cursor is on its character, laid out for the new
-    // width; the prompt's first rows may have gone into its history, where nothing reaches them.
-    cursor_ = rewrapped_;
-    if (below_full_row) {
-      cursor_ = layout_.end();
-    } else if (rewrapped_pending_) {
-      out_ += "\r\n";  // off the full last row, where the layout has the cursor
-      cursor_ = layout_.end();
-    }
-  } else {
-    // A terminal that keeps its rows as they were (xterm, and xterm.js the cursor's line): cut
-    // or widened, but where they were. Through a burst of sizes the cursor was held at the
-    // narrowest one's last column, which its column shows.
-    cursor_ = {before_.row, column};
-  }
+  // A terminal that re-wraps its lines has the cursor on its character, laid out for the new
+  // width (the prompt's first rows may have gone into its history, where nothing reaches them);
+  // one that keeps its rows, where it was.
+  MoveAs(PlaceAfterResize(expected_, layout_, column, rewrap_));
   if (hidden_ && cursor_.row < screen_row) {
     // The screen was the answer's alone: what the terminal re-wrapped above its first row is
     // left of it (or of its copies in the terminal's history), so the prompt goes to the top.
@@ -175,19 +132,11 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   Refresh(buffer, 0);
 }
 
-Rewrapping Screen::ResizedAs(bool as_rewrapped, bool as_kept) {
-  // Where the column tells, it is so for the rest of the run. It tells only where the cursor was
-  // on the text's own line (on a line of its own below the text it stands in the first column
-  // either way): rows kept show a terminal that re-wraps no line or all but the cursor's, which
-  // only that terminal's own answer to which it is tells apart.
-  if (as_rewrapped != as_kept && !below_end_before_ && !widths_->rewrapping_told()) {
-    if (as_rewrapped) {
-      widths_->NoteRewrapping(Rewrapping::kEveryLine);
-    } else if (widths_->rewrapping() == Rewrapping::kEveryLine) {
-      widths_->NoteRewrapping(Rewrapping::kNone);
-    }
+void Screen::MoveAs(ResizePlace place) {
+  if (place.off_full_row) {
+    out_ += "\r\n";
   }
-  return widths_->rewrapping();
+  cursor_ = place.cursor;
 }
 
 void Screen::ShowHeld(const LineBuffer& buffer) {
@@ -202,33 +151,20 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
     rows_ = rows;
   }
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
-  below_end_before_ = below_full_end;
   // While a question about widths is out, the screen does not show the text yet.
   const bool unshown = question_.about() == TerminalQuestion::About::kWidth || held_;
-  const Cell before = question_.about() == TerminalQuestion::About::kPlace ? before_ : cursor_;
+  // Through a burst of sizes, the cursor stood where it did before the first.
+  const Cell before =
+      question_.about() == TerminalQuestion::About::kPlace ? expected_.before : cursor_;
   // The answer to the question out, still to come, tells nothing of the window as it is now.
   question_.GiveUp();
   held_ = false;
   held_from_ = std::string::npos;
   layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
-  // Where a terminal that re-wraps its lines keeps the cursor: on its character, or on the row of
-  // its own below the text; where the new width fills the text's last row exactly, it holds the
-  // cursor on that row's last column.
-  rewrapped_pending_ = false;
-  if (below_full_end) {
-    rewrapped_ = layout_.ends_full() ? layout_.end() : Cell{layout_.end().row + 1, 0};
-  } else if (layout_.ends_full() && buffer.cursor() == buffer.line().size()) {
-    rewrapped_ = {layout_.end().row - 1, layout_.columns() - 1};
-    rewrapped_pending_ = true;
-  } else {
-    rewrapped_ = layout_.CellOf(buffer.line(), buffer.cursor());
-  }
+  expected_ = ExpectResize(layout_, buffer.line(), buffer.cursor(), before, below_full_end);
   if (unshown) {
-    cursor_ = rewrapped_pending_ ? layout_.end() : rewrapped_;
-    if (rewrapped_pending_) {
-      out_ += "\r\n";
-    }
+    MoveAs(AssumeRewrapped(expected_, layout_));
     Refresh(buffer, 0);  // and the cluster asked about is asked about again
     return;
   }
@@ -240,7 +176,6 @@ void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   }
   // Where the cursor now stands tells whether the terminal re-wrapped its lines, and how many of
   // the prompt's rows are still on the screen: ask before moving it.
-  before_ = before;
   out_ += kCursorQuestion;
   question_.Ask(TerminalQuestion::About::kPlace);
 }

@@ -11,18 +11,30 @@
 #include "layout.h"
 #include "line_buffer.h"
 #include "question.h"
+#include "resize.h"
 #include "widths.h"
 
 /// Where is your cursor (ESC [ 6 n), then what are you (ESC [ c, Primary Device Attributes): every
 /// terminal answers the second, in order, so its answer coming first says the first gets none.
 inline constexpr char kCursorQuestion[] = "\x1b[6n\x1b[c";
 
+/// What this terminal was found to do, kept for the whole run: the widths it gives clusters, and
+/// how it lays its lines out again on a resize.
+struct TerminalHabits {
+  TerminalWidths widths;
+  RewrapHabit rewrap;
+};
+
 class Screen {
  public:
-  /// `widths` must outlive it; `floor` is where the answer begins.
+  /// `habits` must outlive it; `floor` is where the answer begins.
   /// `rows` is the screen's height, 0 where it is not known.
-  Screen(size_t columns, TerminalWidths& widths, size_t floor, size_t rows = 0)
-      : layout_(columns, widths, floor), widths_(&widths), floor_(floor), rows_(rows) {}
+  Screen(size_t columns, TerminalHabits& habits, size_t floor, size_t rows = 0)
+      : layout_(columns, habits.widths, floor),
+        widths_(&habits.widths),
+        rewrap_(&habits.rewrap),
+        floor_(floor),
+        rows_(rows) {}
 
   /// Shows the prompt, as its bytes are, from the start of the current row.
   void Start(const LineBuffer& buffer);
@@ -83,23 +95,18 @@ class Screen {
   void ShowHeld(const LineBuffer& buffer);
   // After a resize: the terminal says its cursor stands in `screen_row` and `column` (from 0).
   void Placed(const LineBuffer& buffer, size_t screen_row, size_t column);
-  // How the terminal laid its lines out again, from whether the cursor's column is where a
-  // re-wrapping terminal or one that kept its rows would have it, and what was known before.
-  Rewrapping ResizedAs(bool as_rewrapped, bool as_kept);
+  // Puts the cursor where a resize left it.
+  void MoveAs(ResizePlace place);
   // Asks for the width of the cluster at `offset`, drawing it at the start of `row`; false where
   // it would not fit there.
   bool Ask(const LineBuffer& buffer, size_t offset, size_t row);
 
   Layout layout_;
   TerminalWidths* widths_;
+  RewrapHabit* rewrap_;
   size_t floor_;
   TerminalQuestion question_;
-  // Where the cursor stood before the resize, and where a terminal that re-wraps its lines puts
-  // it (held at a full last row's last column when `rewrapped_pending_`).
-  Cell before_;
-  Cell rewrapped_;
-  bool rewrapped_pending_ = false;
-  bool below_end_before_ = false;  // the cursor stood on the line of its own below a full text
+  ResizeExpectation expected_;  // where the last resize may have left the cursor
   size_t rows_;
   // The layout's row on the screen's top row, where the prompt's first rows are above it: pushed
   // into the terminal's history by a re-wrapping terminal on a resize, or not shown because the

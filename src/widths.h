@@ -4,8 +4,6 @@
 // bytes) it is what this terminal was found to do, once the editor has asked it, and a common
 // default before. A terminal that draws a kind of cluster as its characters also wraps them
 // apart at a row's end: that is known with the width.
-// With them, the one other habit of the terminal's that the layout depends on: how it lays its
-// lines out again when the window is resized.
 #pragma once
 
 #include <array>
@@ -25,13 +23,6 @@ enum class WidthClass {
   kMalformed,      // a byte that is no UTF-8
 };
 inline constexpr size_t kWidthClasses = 9;
-
-/// How a terminal lays out its lines again when the window's width changes.
-enum class Rewrapping {
-  kEveryLine,      // re-wraps every line for the new width (tmux, VTE, kitty, GNU screen)
-  kNone,           // keeps every row where it was, cut or widened (xterm)
-  kAllButCursors,  // re-wraps every line but the cursor's, whose rows it keeps (xterm.js)
-};
 
 /// The kind of the cluster `cluster`. REQUIRES: !cluster.empty().
 WidthClass ClassOf(std::string_view cluster);
@@ -60,18 +51,6 @@ class TerminalWidths {
   void GiveUp() { asking_ = false; }
   bool asking() const { return asking_; }
 
-  /// How the terminal lays its lines out again on a resize: taken to re-wrap every line, as most
-  /// terminals do, until it says which it is or a resize shows otherwise.
-  Rewrapping rewrapping() const { return rewrapping_; }
-  void NoteRewrapping(Rewrapping rewrapping) { rewrapping_ = rewrapping; }
-  /// The terminal said which it is: what it does is known, and a resize's column, which a burst
-  /// of sizes can make look like the other kind's, changes nothing.
-  void TellRewrapping(Rewrapping rewrapping) {
-    rewrapping_ = rewrapping;
-    rewrapping_told_ = true;
-  }
-  bool rewrapping_told() const { return rewrapping_told_; }
-
  private:
   // How a kind is laid out: as one wide character, as the sum of its characters (with ambiguous
   // ones `ambiguous_` wide), or in a fixed number of columns.
@@ -87,6 +66,4 @@ class TerminalWidths {
   std::array<Rule, kWidthClasses> rules_;
   int ambiguous_ = 1;
   bool asking_ = true;
-  Rewrapping rewrapping_ = Rewrapping::kEveryLine;
-  bool rewrapping_told_ = false;
 };

@@ -19,9 +19,9 @@ struct Fed {
 // The answer and what was sent to the terminal after `bytes`, with the type question's choices
 // or none.
 Fed Feed(std::string_view bytes, bool choices = true) {
-  TerminalWidths widths;
+  TerminalHabits terminal;
   Editor editor(
-      "> ", SignalKeys{}, widths,
+      "> ", SignalKeys{}, terminal,
       choices ? std::span<const std::string_view>(kKeywords) : std::span<const std::string_view>());
   editor.Show({80, 0}, true);
   (void)editor.TakeOutput();
@@ -90,8 +90,8 @@ TEST(Editor, CtrlLClearsTheScreenAndDrawsTheQuestionAtTheTop) {
 // says where its cursor is will not say it: the editor waits no longer. After a cursor report,
 // that answer is only the second half of the reply.
 TEST(Editor, ADeviceAttributesAnswerFirstEndsTheWaitForACursorReport) {
-  TerminalWidths widths;
-  Editor editor("> ", SignalKeys{}, widths, {});
+  TerminalHabits terminal;
+  Editor editor("> ", SignalKeys{}, terminal, {});
   editor.Show({80, 0}, true);
   std::string pending = "\u201C";  // an ambiguous quotation mark: its width is asked about
   editor.Feed(&pending, true);
@@ -102,7 +102,7 @@ TEST(Editor, ADeviceAttributesAnswerFirstEndsTheWaitForACursorReport) {
   EXPECT_EQ(editor.AnswerWait(), -1);
   EXPECT_EQ(editor.answer(), "\u201C");
 
-  TerminalWidths answering;
+  TerminalHabits answering;
   Editor second("> ", SignalKeys{}, answering, {});
   second.Show({80, 0}, true);
   pending = "\u201C";

@@ -25,8 +25,8 @@ void Type(LineBuffer* buffer, std::string_view text, size_t* changed) {
 // a terminal that rewraps its lines knows the rows belong together.
 TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(10, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(10, terminal, buffer.answer_start());
   screen.Start(buffer);
   EXPECT_EQ(screen.TakeOutput(), "> ");
   size_t changed = std::string::npos;
@@ -43,8 +43,8 @@ TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
 
 TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(10, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(10, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abc", &changed);
   screen.Start(buffer);
@@ -83,8 +83,8 @@ TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.columns));
     LineBuffer buffer("> ");
-    TerminalWidths widths;
-    Screen screen(c.text == std::string("abcdefghijklmnop") ? 20 : 10, widths,
+    TerminalHabits terminal;
+    Screen screen(c.text == std::string("abcdefghijklmnop") ? 20 : 10, terminal,
                   buffer.answer_start());
     size_t changed = std::string::npos;
     Type(&buffer, c.text, &changed);
@@ -101,14 +101,14 @@ TEST(Screen, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
 // cursor column would be the same either way is taken the same way.
 TEST(Screen, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abcdefghijklmnop", &changed);  // 18 columns: the cursor at column 18
   screen.Start(buffer);
   screen.Resize(buffer, 10);
   screen.Answer(buffer, 5, 10);  // at the last column, not at 8 of the second row
-  EXPECT_EQ(widths.rewrapping(), Rewrapping::kNone);
+  EXPECT_EQ(terminal.rewrap.kind(), Rewrapping::kNone);
   (void)screen.TakeOutput();  // drawn again: two rows, the cursor at column 8 of the second
   screen.Resize(buffer, 9);   // re-wrapped, the cursor would be held at the last column, 8, too
   screen.Answer(buffer, 6, 9);
@@ -137,9 +137,9 @@ TEST(Screen, WhereTheColumnCannotTellTheTerminalsKindDecides) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.text) + " " + std::to_string(static_cast<int>(c.kind)));
     LineBuffer buffer("> ");
-    TerminalWidths widths;
-    widths.NoteRewrapping(c.kind);
-    Screen screen(20, widths, buffer.answer_start());
+    TerminalHabits terminal;
+    terminal.rewrap.Note(c.kind);
+    Screen screen(20, terminal, buffer.answer_start());
     size_t changed = std::string::npos;
     Type(&buffer, c.text, &changed);
     screen.Start(buffer);
@@ -147,7 +147,7 @@ TEST(Screen, WhereTheColumnCannotTellTheTerminalsKindDecides) {
     (void)screen.TakeOutput();
     screen.Answer(buffer, 9, c.answer_col);
     EXPECT_EQ(screen.TakeOutput().substr(0, std::string_view(c.want).size()), c.want);
-    EXPECT_EQ(widths.rewrapping(), c.kind);  // nothing learnt where the column cannot tell
+    EXPECT_EQ(terminal.rewrap.kind(), c.kind);  // nothing learnt where the column cannot tell
   }
 }
 
@@ -155,8 +155,8 @@ TEST(Screen, WhereTheColumnCannotTellTheTerminalsKindDecides) {
 // the first question, which tells nothing of the window now, is not taken for the second's.
 TEST(Screen, AnAnswerToAQuestionAskedBeforeTheLastResizeIsLeftAside) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abcdefghijklmnop", &changed);  // 18 columns: the cursor at column 18
   screen.Start(buffer);
@@ -168,7 +168,7 @@ TEST(Screen, AnAnswerToAQuestionAskedBeforeTheLastResizeIsLeftAside) {
   EXPECT_TRUE(screen.awaiting());
   screen.Answer(buffer, 6, 4);  // at 15 columns, re-wrapped: after "nop" on the second row
   EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop");
-  EXPECT_EQ(widths.rewrapping(), Rewrapping::kEveryLine);
+  EXPECT_EQ(terminal.rewrap.kind(), Rewrapping::kEveryLine);
 }
 
 // Keys typed while the terminal is asked where its cursor stands after a resize are drawn with
@@ -178,8 +178,8 @@ TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
   for (const Then then : {Then::kAnswer, Then::kSilence, Then::kEnter}) {
     SCOPED_TRACE(static_cast<int>(then));
     LineBuffer buffer("> ");
-    TerminalWidths widths;
-    Screen screen(20, widths, buffer.answer_start());
+    TerminalHabits terminal;
+    Screen screen(20, terminal, buffer.answer_start());
     screen.Start(buffer);
     screen.Resize(buffer, 10);
     EXPECT_EQ(screen.TakeOutput(), std::string("> ") + kCursorQuestion);
@@ -211,8 +211,8 @@ TEST(Screen, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
 // A terminal that does not answer is taken to have re-wrapped its lines.
 TEST(Screen, AResizeWithoutAnAnswerTakesTheTextAsReWrapped) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(10, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(10, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abc", &changed);
   screen.Start(buffer);
@@ -228,8 +228,8 @@ TEST(Screen, AResizeWithoutAnAnswerTakesTheTextAsReWrapped) {
 // is shown once it answers, laid out as it draws.
 TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   screen.Start(buffer);
   (void)screen.TakeOutput();
   size_t changed = std::string::npos;
@@ -260,8 +260,8 @@ TEST(Screen, AsksTheTerminalOnceForEachKindOfCluster) {
 // cursor after it): the answer is still of that cluster, and what is left is drawn.
 TEST(Screen, TheAnswerIsOfTheClusterAskedAboutWhateverKeysCameMeanwhile) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   screen.Start(buffer);
   size_t changed = std::string::npos;
   Type(&buffer, "x y \U0001F600", &changed);
@@ -273,15 +273,15 @@ TEST(Screen, TheAnswerIsOfTheClusterAskedAboutWhateverKeysCameMeanwhile) {
   (void)screen.TakeOutput();
   screen.Answer(buffer, 1, 2);  // 😀 in one column
   EXPECT_EQ(screen.TakeOutput(), "\x1b[C\x1b[J\r> ");
-  EXPECT_EQ(widths.Of("\U0001F680").columns, 1);
-  EXPECT_FALSE(widths.Unsure("\U0001F680"));
+  EXPECT_EQ(terminal.widths.Of("\U0001F680").columns, 1);
+  EXPECT_FALSE(terminal.widths.Unsure("\U0001F680"));
 }
 
 // A terminal that does not answer keeps the defaults; nothing is asked of it again.
 TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   screen.Start(buffer);
   (void)screen.TakeOutput();
   size_t changed = std::string::npos;
@@ -302,8 +302,8 @@ TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
 // at the first row still on it, and the cursor goes no higher.
 TEST(Screen, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(20, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "abcdefghijklmnop", &changed);  // "> abcdefghijklmnop": 18 columns
   screen.Start(buffer);
@@ -325,8 +325,8 @@ TEST(Screen, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
 // every row holds what fits in it; the answer keeps the character.
 TEST(Screen, AWindowNarrowerThanACharacterShowsAStandInForIt) {
   LineBuffer buffer("> ");
-  TerminalWidths widths;
-  Screen screen(1, widths, buffer.answer_start());
+  TerminalHabits terminal;
+  Screen screen(1, terminal, buffer.answer_start());
   size_t changed = std::string::npos;
   Type(&buffer, "\u4E2Da", &changed);  // 中a
   screen.Start(buffer);
@@ -350,8 +350,8 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
     ModelScreen terminal(static_cast<int>(kColumns), static_cast<int>(kRows), DisplayWidth);
     terminal.Draw("above\r\n");
     LineBuffer buffer("> ");
-    TerminalWidths widths;
-    Screen screen(kColumns, widths, buffer.answer_start(), kRows);
+    TerminalHabits habits;
+    Screen screen(kColumns, habits, buffer.answer_start(), kRows);
     screen.Start(buffer);
     terminal.Draw(screen.TakeOutput());
     static const char* const kTexts[] = {"a", "bc", "\u4E2D", "\u6587\u5B57", " "};
@@ -369,7 +369,7 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
       screen.Refresh(buffer, buffer.Apply(key));
       terminal.Draw(screen.TakeOutput());
       // Where the layout puts each row of the line, and the cursor.
-      Layout layout(kColumns, widths, buffer.answer_start());
+      Layout layout(kColumns, habits.widths, buffer.answer_start());
       layout.Update(buffer.line(), 0);
       std::vector<std::string> rows;
       for (size_t r = 0; r < layout.rows(); ++r) {
