@@ -23,9 +23,7 @@ void Screen::Start(const LineBuffer& buffer) {
 void Screen::DrawAll(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
   cursor_ = {};
-  first_ = 0;
-  pinned_ = false;
-  hidden_ = false;
+  view_ = {};
   out_ += '\r';
   DrawFrom(buffer, 0);
 }
@@ -49,7 +47,7 @@ void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
     return;
   }
   const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
-  if (Tall() && pinned_ && (cell.row < first_ || cell.row >= first_ + rows_)) {
+  if (Tall() && view_.pinned() && (cell.row < view_.first || cell.row >= view_.first + rows_)) {
     DrawWindow(buffer, cell.row);  // the cursor leaves the rows on the screen: they follow it
     return;
   }
@@ -119,13 +117,17 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   // width (the prompt's first rows may have gone into its history, where nothing reaches them);
   // one that keeps its rows, where it was.
   MoveAs(PlaceAfterResize(expected_, layout_, column, rewrap_));
-  if (hidden_ && cursor_.row < screen_row) {
+  if (view_.window() && cursor_.row < screen_row) {
     // The screen was the answer's alone: what the terminal re-wrapped above its first row is
     // left of it (or of its copies in the terminal's history), so the prompt goes to the top.
     cursor_.row = screen_row;
   }
-  first_ = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
-  pinned_ = cursor_.row >= screen_row;
+  view_.first = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
+  if (cursor_.row < screen_row) {
+    view_.top = Viewport::Top::kUnknown;
+  } else if (!view_.window()) {
+    view_.top = Viewport::Top::kPinned;
+  }
   // Knowing where the prompt is, draw it all again, with the keys that came meanwhile (asking
   // first about a kind of cluster among them): even a re-wrapping terminal does not always lay
   // text out as the layout does.
@@ -185,9 +187,7 @@ void Screen::Clear(const LineBuffer& buffer) {
   held_ = false;
   held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
-  first_ = 0;
-  pinned_ = true;
-  hidden_ = false;
+  view_ = {0, Viewport::Top::kPinned};
   Start(buffer);
 }
 
@@ -210,10 +210,10 @@ void Screen::Finish(const LineBuffer& buffer) {
     const size_t row = layout_.RowOf(std::min(held_from_, asked_));
     DrawFrom(buffer, row > 0 ? row - 1 : 0);
   }
-  if (hidden_ && pinned_ && (first_ > 0 || Tall())) {
+  if (view_.window() && (view_.first > 0 || Tall())) {
     // The screen showed only some of the rows: write them all, from the screen's top, so that the
     // terminal's history holds the answer whole, once, as its own echo would have left it.
-    MoveTo({first_, 0});
+    MoveTo({view_.first, 0});
     Erase(false);
     Append(buffer.line(), 0, buffer.line().size());
     cursor_ = layout_.end();
@@ -232,11 +232,10 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
     DrawWindow(buffer, row);
     return;
   }
-  if (hidden_ && first_ > 0) {
+  if (view_.window() && view_.first > 0) {
     // The text fits on the screen again: the rows the window hid are shown from the screen's top.
-    cursor_.row -= first_;
-    first_ = 0;
-    hidden_ = false;
+    cursor_.row -= view_.first;
+    view_ = {0, Viewport::Top::kPinned};
     row = 0;
   }
   DrawRows(buffer, row, std::string::npos);
@@ -247,12 +246,12 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
   // a terminal that re-wraps its lines on a resize then knows the two rows are one line. Moving
   // onto the row's start instead would leave them apart.
   // Rows above the screen cannot be drawn on: start at the first one on it.
-  row = std::max(row, first_);
+  row = std::max(row, view_.first);
   size_t from = layout_.RowStart(std::min(row, layout_.rows() - 1));
   Cell at{row, 0};
   if (row >= layout_.rows()) {
     from = buffer.line().size();  // the row of its own after a full last row
-  } else if (row > first_) {
+  } else if (row > view_.first) {
     const std::string_view line = buffer.line();
     const Layout::Whole whole = layout_.FirstWhole(row - 1);
     size_t col = whole.col;
@@ -278,28 +277,26 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
 
 void Screen::DrawWindow(const LineBuffer& buffer, size_t row) {
   const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
-  const auto shown = [&] { return cell.row >= first_ && cell.row < first_ + rows_; };
-  if (pinned_ && shown()) {
-    DrawRows(buffer, row, first_ + rows_);
+  const auto shown = [&] { return cell.row >= view_.first && cell.row < view_.first + rows_; };
+  if (view_.pinned() && shown()) {
+    DrawRows(buffer, row, view_.first + rows_);
     return;
   }
-  if (!pinned_) {
+  if (!view_.pinned()) {
     // Taller than the screen for the first time: a screenful written from the prompt's first row
     // makes the terminal scroll away only what is above the prompt, and leaves the prompt's first
     // row on the screen's top. From then on the rows below the screen are not written, and rows
     // never scroll into the terminal's history, where they would go stale.
-    first_ = 0;
+    view_.first = 0;
     DrawRows(buffer, 0, rows_);
-    pinned_ = true;
-    hidden_ = true;
+    view_.top = Viewport::Top::kWindow;
   }
   if (!shown()) {
     // The rows on the screen follow the cursor: it keeps its place on the screen's top or bottom.
-    const size_t first = cell.row < first_ ? cell.row : cell.row + 1 - rows_;
-    cursor_.row = first + (cursor_.row - first_);  // the same screen row, counted from `first`
-    first_ = first;
-    hidden_ = true;
-    DrawRows(buffer, first_, first_ + rows_);
+    const size_t first = cell.row < view_.first ? cell.row : cell.row + 1 - rows_;
+    cursor_.row = first + (cursor_.row - view_.first);  // the same screen row, from `first`
+    view_ = {first, Viewport::Top::kWindow};
+    DrawRows(buffer, view_.first, view_.first + rows_);
   }
 }
 
@@ -355,8 +352,8 @@ void Screen::Append(std::string_view line, size_t from, size_t to) {
 }
 
 void Screen::MoveTo(Cell target) {
-  if (target.row < first_) {
-    target = {first_, 0};  // as near as the screen lets the cursor go
+  if (target.row < view_.first) {
+    target = {view_.first, 0};  // as near as the screen lets the cursor go
   }
   if (target.row < cursor_.row) {
     out_ += "\x1b[" + std::to_string(cursor_.row - target.row) + "A";

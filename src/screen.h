@@ -108,13 +108,21 @@ class Screen {
   TerminalQuestion question_;
   ResizeExpectation expected_;  // where the last resize may have left the cursor
   size_t rows_;
-  // The layout's row on the screen's top row, where the prompt's first rows are above it: pushed
-  // into the terminal's history by a re-wrapping terminal on a resize, or not shown because the
-  // text is taller than the screen (`hidden_`). `pinned_` once it is known that this row is on
-  // the screen's top.
-  size_t first_ = 0;
-  bool pinned_ = false;
-  bool hidden_ = false;
+  // The rows of the layout the screen shows. `first` is the layout's row on the screen's top row
+  // where the prompt's first rows are above it: pushed into the terminal's history by a
+  // re-wrapping terminal on a resize, or not shown because the text is taller than the screen.
+  struct Viewport {
+    enum class Top {
+      kUnknown,  // where the prompt's first row is on the screen is not known
+      kPinned,   // `first` is known to be on the screen's top row
+      kWindow,   // so, and the text is shown through a window of the screen's height
+    };
+    size_t first = 0;
+    Top top = Top::kUnknown;
+    bool pinned() const { return top != Top::kUnknown; }
+    bool window() const { return top == Top::kWindow; }
+  };
+  Viewport view_;
   size_t asked_ = 0;           // where the cluster asked about begins
   std::string asked_cluster_;  // and what it was
   bool held_ = false;          // what changed while awaiting is still to be shown
