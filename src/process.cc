@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "stream.h"
 
@@ -39,6 +40,8 @@ class FdCloser {
       fd_ = -1;
     }
   }
+  // Hands the descriptor on: it is no longer closed here.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -109,8 +112,9 @@ class SpawnSetup {
     }
   }
 
-  /// Returns 0, or the error number of the first call that failed.
-  int Prepare(int output_fd) {
+  /// Returns 0, or the error number of the first call that failed. Without `errors_too`,
+  /// standard error goes to /dev/null.
+  int Prepare(int output_fd, bool errors_too = true) {
     int rc = posix_spawn_file_actions_init(&actions_);
     actions_ready_ = rc == 0;
     if (rc == 0) {
@@ -120,7 +124,8 @@ class SpawnSetup {
       rc = posix_spawn_file_actions_adddup2(&actions_, output_fd, 1);
     }
     if (rc == 0) {
-      rc = posix_spawn_file_actions_adddup2(&actions_, output_fd, 2);
+      rc = errors_too ? posix_spawn_file_actions_adddup2(&actions_, output_fd, 2)
+                      : posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
     }
     if (rc == 0) {
       rc = posix_spawnattr_init(&attr_);
@@ -257,4 +262,83 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
     result->core_dumped = WCOREDUMP(status);
   }
   return true;
+}
+
+bool BackgroundRun::Start(const std::string& program, const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env, std::unique_ptr<BackgroundRun>* run,
+                          Error* err) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    *err = PosixError("pipe", errno);
+    return false;
+  }
+  FdCloser read_end(pipe_fds[0]);
+  FdCloser write_end(pipe_fds[1]);
+  SpawnSetup setup;
+  if (const int rc = setup.Prepare(pipe_fds[1], /*errors_too=*/false); rc != 0) {
+    *err = PosixError("fork/exec " + program, rc);
+    return false;
+  }
+  std::vector<char*> c_argv = CStrings(argv);
+  std::vector<char*> c_env = CStrings(env);
+  pid_t pid = 0;
+  if (const int rc = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
+                                 c_argv.data(), c_env.data());
+      rc != 0) {
+    *err = PosixError("fork/exec " + program, rc);
+    return false;
+  }
+  run->reset(new BackgroundRun(pid, read_end.Release()));
+  return true;
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);  // no-op for one that has ended; reaped either way
+    Reap();
+  }
+}
+
+bool BackgroundRun::Read(std::string* out, size_t limit) {
+  while (fd_ >= 0) {
+    const size_t room = limit > out->size() ? limit - out->size() : 0;
+    char chunk[16384];
+    const ssize_t n = room == 0 ? 0 : read(fd_, chunk, std::min(room, sizeof chunk));
+    if (n > 0) {
+      out->append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      return true;  // more to come
+    }
+    close(fd_);  // its end, a failure, or the limit reached
+    fd_ = -1;
+  }
+  return false;
+}
+
+bool BackgroundRun::Succeeded() {
+  if (pid_ > 0) {
+    if (fd_ >= 0) {
+      kill(pid_, SIGKILL);  // asked before its output ended: it is not waited for
+    }
+    Reap();
+  }
+  return status_ok_;
+}
+
+void BackgroundRun::Reap() {
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  status_ok_ = done == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_ = 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,3 +60,35 @@ std::string EndText(const CapturedRun& run);
 
 /// The environment to hand on: each name once, with the value of its last entry.
 std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env);
+
+/// A program that runs beside the caller's own work: started with standard input on /dev/null,
+/// standard error on /dev/null and standard output on a pipe that the caller reads when its wait
+/// says there is something (it never blocks), with every signal at its default action and none
+/// blocked. Gone out of scope, a program still running is killed and waited for.
+class BackgroundRun {
+ public:
+  /// Fails, with nothing started, with "fork/exec PROGRAM: reason" or "pipe: reason".
+  [[nodiscard]] static bool Start(const std::string& program, const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& env,
+                                  std::unique_ptr<BackgroundRun>* run, Error* err);
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  ~BackgroundRun();
+
+  /// The pipe to wait on, or -1 once its output has ended.
+  int fd() const { return fd_; }
+  /// Appends what the pipe holds to `out`, up to `limit` bytes of `out` in all. False once the
+  /// output has ended (or failed, or reached the limit): the pipe is then closed.
+  bool Read(std::string* out, size_t limit);
+  /// Once its output has ended, waits for the program's end: whether it exited with status 0. A
+  /// program whose output has not ended is killed first.
+  bool Succeeded();
+
+ private:
+  BackgroundRun(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  void Reap();
+
+  pid_t pid_;
+  int fd_;
+  bool status_ok_ = false;
+};
