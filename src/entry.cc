@@ -158,6 +158,8 @@ bool AskAll(InputReader& in, Commit* commit) {
 }
 
 int CommitFlow(InputReader& in, const Options& options) {
+  // At a terminal, Up and Tab recall earlier answers from the repository's history.
+  in.RecallHistory(StartHistoryRun, options.amend);
   Commit commit;
   const bool answered = AskAll(in, &commit);
   // The terminal is the user's again before any message, and before git and its hooks run.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "history.h"
 #include "process.h"
 #include "signals.h"
 #include "text.h"
@@ -206,6 +207,20 @@ bool FindProgram(std::string_view path_list, std::string_view name, std::string*
   }
   *err = Error{quoted + "executable file not found in $PATH"};
   return false;
+}
+
+bool StartHistoryRun(std::unique_ptr<BackgroundRun>* run) {
+  const char* path_list = getenv("PATH");
+  std::string git;
+  Error err;
+  if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, &err)) {
+    return false;
+  }
+  std::vector<std::string> argv = {"git"};
+  for (std::string& arg : HistoryArguments()) {
+    argv.push_back(std::move(arg));
+  }
+  return BackgroundRun::Start(git, argv, GitEnvironment(Environment(), nullptr), run, &err);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "error.h"
 #include "output.h"
+#include "process.h"
 
 /// Commits with `message` through git, amending the last commit and signing as asked, and returns
 /// whether git committed. Prints git's output, trimmed, when git ran to its end, whatever its
@@ -40,6 +41,10 @@ struct HeadCommit {
 /// the same lines, each without its trailing white space, leaving out blank lines and those that
 /// begin with "#".
 bool SameMessage(std::string_view committed, std::string_view written);
+
+/// Starts reading HEAD's recent messages (HistoryArguments) with git found and its environment
+/// made as for the commit; false where git cannot be found or started.
+[[nodiscard]] bool StartHistoryRun(std::unique_ptr<BackgroundRun>* run);
 
 /// A random number from the kernel's source.
 uint32_t RandomNumber();

@@ -123,6 +123,9 @@ EarlierAnswers ParseHistory(std::string_view log) {
       break;  // cut short by the limit
     }
     const Fields fields = ReadMessage(log.substr(pos, end - pos));
+    if (pos == 0 && fields.of[static_cast<size_t>(Field::kType)]) {
+      answers.head_type = *fields.of[static_cast<size_t>(Field::kType)];
+    }
     pos = end + 1;
     for (size_t f = 0; f < kFields; ++f) {
       if (!fields.of[f]) {

@@ -5,9 +5,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "process.h"
 
 /// The fields of a message that a question answers.
 enum class Field { kType, kScope, kSubject, kBody, kBreakingChange, kCloses };
@@ -18,6 +22,8 @@ inline constexpr size_t kHistoryCommits = 500;
 inline constexpr size_t kHistoryBytes = size_t{1} << 20;
 
 struct EarlierAnswers {
+  /// The type of the most recent message (HEAD's), where it has one.
+  std::string head_type;
   /// Each field's earlier answers, the most recent first, each once.
   std::array<std::vector<std::string>, kFields> recent;
   /// The scopes, the most used first; of two used as often, the more recent.
@@ -34,3 +40,8 @@ std::vector<std::string> HistoryArguments();
 
 /// Reads that output (a last message cut short by the byte limit is left out).
 EarlierAnswers ParseHistory(std::string_view log);
+
+/// Starts the run whose output ParseHistory reads; false where it cannot be started.
+using HistoryStart = std::function<bool(std::unique_ptr<BackgroundRun>*)>;
+/// How long the history may take to read, in milliseconds: after that it is not waited for.
+inline constexpr int kHistoryWait = 1000;

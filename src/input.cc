@@ -66,8 +66,13 @@ InputReader::End InputReader::ReadLine(std::string* line) {
   }
 }
 
+void InputReader::RecallHistory(HistoryStart start, bool amending) {
+  start_history_ = std::move(start);
+  amending_ = amending;
+}
+
 InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt, std::string* line,
-                                  std::span<const std::string_view> choices) {
+                                  std::span<const std::string_view> choices, Field field) {
   line->clear();
   if (ending_) {
     return End::kEndOfInput;
@@ -80,8 +85,11 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
     Error err;
     if (!terminal_) {
       terminal_ = std::make_unique<TerminalDialogue>(fd_, 1);
+      if (start_history_) {
+        terminal_->RecallHistory(start_history_, amending_);
+      }
     }
-    switch (terminal_->Read(lead, prompt, choices, &ahead_, line, &err)) {
+    switch (terminal_->Read(lead, prompt, choices, field, &ahead_, line, &err)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;

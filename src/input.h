@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "error.h"
+#include "history.h"
+#include "process.h"
 
 class TerminalDialogue;
 
@@ -42,9 +44,15 @@ class InputReader {
   /// answer after them: with the line editor where there is one, as ReadLine does otherwise (the
   /// line the editor returns ends with a line feed after Enter). Once the run must end (the
   /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
-  /// At a terminal, Up, Down and Tab pick the answer from `choices` (none for a free answer).
+  /// At a terminal, Up, Down and Tab pick the answer from `choices` (none for a free answer), and
+  /// recall the earlier answers to `field` where the history is to be read (RecallHistory).
   End Ask(std::string_view lead, std::string_view prompt, std::string* line,
-          std::span<const std::string_view> choices = {});
+          std::span<const std::string_view> choices = {}, Field field = Field::kType);
+
+  /// At a terminal, earlier answers are recalled from the history that `start` starts reading
+  /// (HEAD's recent messages): when first needed, or, `amending`, from the first question on;
+  /// the type question then recalls the amended commit's type. Nothing is read otherwise.
+  void RecallHistory(HistoryStart start, bool amending);
 
   /// Why the last read failed ("read standard input: reason"); empty when it did not.
   const Error& failure() const { return failure_; }
@@ -67,6 +75,8 @@ class InputReader {
   bool line_editor_;
   std::optional<Error> ending_;
   std::unique_ptr<TerminalDialogue> terminal_;  // from the first answer read with the editor
+  HistoryStart start_history_;
+  bool amending_ = false;
 };
 
 /// The one reader over standard input, made on the first call, which main makes before anything

@@ -32,8 +32,13 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
     used += key.size;
     const bool tabbed = tabbed_;
     tabbed_ = key.kind == Key::Kind::kTab;
-    if (key.kind == Key::Kind::kCursorReport) {
+    const bool answer_key =
+        key.kind == Key::Kind::kCursorReport || key.kind == Key::Kind::kDeviceAttributes ||
+        key.kind == Key::Kind::kTerminalVersion || key.kind == Key::Kind::kModeReport;
+    if (answer_key) {
       tabbed_ = tabbed;  // not a key the person pressed
+    } else {
+      pending_recall_ = -1;  // a key came after the one that asked for the history
     }
     switch (key.kind) {
       case Key::Kind::kEnter:
@@ -57,11 +62,12 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         break;
       case Key::Kind::kUp:
       case Key::Kind::kDown:
-        changed = std::min(changed, Step(key.kind == Key::Kind::kDown));
-        break;
       case Key::Kind::kTab:
-        screen_.Refresh(buffer_, changed);  // a list is shown below what is drawn
-        changed = Complete(tabbed);
+        if (key.kind == Key::Kind::kTab) {
+          screen_.Refresh(buffer_, changed);  // a list is shown below what is drawn
+          changed = std::string::npos;
+        }
+        changed = std::min(changed, Recalled(key.kind, tabbed));
         break;
       case Key::Kind::kClearScreen:
         screen_.Refresh(buffer_, changed);
@@ -104,6 +110,62 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   return event;
 }
 
+void Editor::Recall(const std::vector<std::string>* recent,
+                    const std::vector<std::string>* completions, std::string_view first) {
+  if (recent_ != nullptr) {
+    return;
+  }
+  recalls_ = true;
+  wants_history_ = false;
+  recent_ = recent;
+  completions_.assign(completions->begin(), completions->end());
+  first_ = first;
+  edited_.assign(recent->size() + 1, std::nullopt);
+  if (pending_recall_ >= 0) {
+    const auto kind = static_cast<Key::Kind>(pending_recall_);
+    pending_recall_ = -1;
+    const size_t changed = Recalled(kind, false);
+    screen_.Refresh(buffer_, changed);
+  }
+}
+
+size_t Editor::Recalled(Key::Kind kind, bool again) {
+  const bool down = kind == Key::Kind::kDown;
+  if (!recalls_) {
+    return kind == Key::Kind::kTab ? Complete(choices_, again) : Step(down);
+  }
+  if (recent_ == nullptr) {
+    // Not read yet: the history is asked for, and this key acts once it comes.
+    wants_history_ = true;
+    pending_recall_ = static_cast<int>(kind);
+    return std::string::npos;
+  }
+  if (!choices_.empty()) {
+    // The type question: the amended commit's type first, then the keywords as ever.
+    if (kind == Key::Kind::kUp && !first_given_ && !first_.empty() &&
+        std::find(choices_.begin(), choices_.end(), buffer_.answer()) == choices_.end()) {
+      first_given_ = true;
+      return buffer_.Replace(first_);
+    }
+    return kind == Key::Kind::kTab ? Complete(choices_, again) : Step(down);
+  }
+  if (kind == Key::Kind::kTab) {
+    return Complete(completions_, again);
+  }
+  return StepThroughHistory(down);
+}
+
+size_t Editor::StepThroughHistory(bool down) {
+  const int next = at_ + (down ? -1 : 1);
+  if (next < -1 || next >= static_cast<int>(recent_->size())) {
+    return std::string::npos;
+  }
+  edited_[static_cast<size_t>(at_ + 1)] = std::string(buffer_.answer());
+  at_ = next;
+  const std::optional<std::string>& edited = edited_[static_cast<size_t>(at_ + 1)];
+  return buffer_.Replace(edited ? *edited : (*recent_)[static_cast<size_t>(at_)]);
+}
+
 size_t Editor::Step(bool down) {
   if (choices_.empty()) {
     return std::string::npos;
@@ -118,11 +180,11 @@ size_t Editor::Step(bool down) {
   return buffer_.Replace(choices_[next]);
 }
 
-size_t Editor::Complete(bool again) {
+size_t Editor::Complete(std::span<const std::string_view> choices, bool again) {
   // Spaces around the keyword are no part of it, as Enter takes them.
   const std::string_view answer = TrimSpace(buffer_.answer());
   std::vector<std::string_view> matches;
-  for (std::string_view choice : choices_) {
+  for (std::string_view choice : choices) {
     if (choice.starts_with(answer)) {
       matches.push_back(choice);
     }
@@ -165,6 +227,7 @@ TerminalDialogue::~TerminalDialogue() { Release(); }
 
 int TerminalDialogue::Release() {
   terminal_.Leave();
+  history_run_.reset();  // a history still being read is not waited for
   signals_.LetIn();
   return EndingSignalIn(signals_.Take());
 }
@@ -173,14 +236,22 @@ int TerminalDialogue::Release() {
 class TerminalDialogue::Session {
  public:
   Session(TerminalDialogue& dialogue, std::string_view lead, std::string_view prompt,
-          std::span<const std::string_view> choices, std::string* pending, std::string* answer,
-          Error* err)
+          std::span<const std::string_view> choices, Field field, std::string* pending,
+          std::string* answer, Error* err)
       : d_(dialogue),
         editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.habits_, choices),
+        field_(field),
         lead_(lead),
         pending_(pending),
         answer_(answer),
-        err_(err) {}
+        err_(err) {
+    if (d_.Recalls(field)) {
+      editor_.RecallLater();
+      if (d_.amending_) {
+        d_.StartHistory();  // the amended commit's answers are the first recalled
+      }
+    }
+  }
 
   EditEnd Run() {
     for (;;) {
@@ -198,6 +269,9 @@ class TerminalDialogue::Session {
       }
       if (!end && phase_ == Phase::kEditing) {
         end = Edit();
+      }
+      if (!end && editor_.wants_history()) {
+        d_.StartHistory();
       }
       if (!end) {
         end = Wait();
@@ -287,6 +361,12 @@ class TerminalDialogue::Session {
 
   // Editing: the keys read so far, up to one that needs the dialogue.
   std::optional<EditEnd> Edit() {
+    if (!offered_ && d_.history_ && d_.Recalls(field_)) {
+      // Read meanwhile: a key that asked for it acts now.
+      offered_ = true;
+      d_.OfferHistory(editor_, field_);
+      Send();
+    }
     // A key that would be drawn for a width the window no longer has waits with the resize: the
     // terminal may have re-laid its lines before the resize's signal comes.
     if (!pending_->empty() && TerminalSize(d_.out_fd_).columns != editor_.columns()) {
@@ -347,11 +427,23 @@ class TerminalDialogue::Session {
       limit_ms = std::max<int>(1, static_cast<int>(left.count()));
       for_timer = true;
     }
-    pollfd in = {d_.in_fd_, POLLIN, 0};
+    // The history, while it is read, wakes the wait too, and its time ends it.
+    const int history_fd = d_.history_run_ ? d_.history_run_->fd() : -1;
+    if (history_fd >= 0) {
+      LimitByHistory(&limit_ms, &for_timer);
+    }
+    pollfd fds[2] = {{d_.in_fd_, POLLIN, 0}, {history_fd, POLLIN, 0}};
     const bool reading = phase_ == Phase::kEditing;
     const timespec limit = {limit_ms / 1000, (limit_ms % 1000) * 1'000'000L};
-    const int ready =
-        ppoll(&in, reading ? 1 : 0, limit_ms > 0 ? &limit : nullptr, d_.signals_.WaitMask());
+    int ready = ppoll(reading ? fds : fds + 1, (reading ? 1 : 0) + (history_fd >= 0 ? 1 : 0),
+                      limit_ms > 0 ? &limit : nullptr, d_.signals_.WaitMask());
+    if (history_fd >= 0 && ready >= 0 && (fds[1].revents != 0 || Clock::now() >= d_.history_due_)) {
+      d_.ReadHistory();
+      if (fds[0].revents == 0 && ready > 0) {
+        return std::nullopt;  // woken for the history alone: the keys' wait goes on
+      }
+      ready = fds[0].revents != 0 ? 1 : 0;
+    }
     if (ready < 0 && errno != EINTR) {
       *err_ = PosixError("read standard input", errno);
       return End(EditEnd::kReadError);
@@ -372,6 +464,17 @@ class TerminalDialogue::Session {
       return std::nullopt;
     }
     return Read();
+  }
+
+  // Where the history's time is up before the wait's, it ends the wait.
+  void LimitByHistory(int* limit_ms, bool* for_timer) const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(d_.history_due_ - Clock::now());
+    const int history_ms = std::max<int>(1, static_cast<int>(left.count()));
+    if (*limit_ms == 0 || history_ms < *limit_ms) {
+      *limit_ms = history_ms;
+      *for_timer = true;
+    }
   }
 
   std::optional<EditEnd> Read() {
@@ -446,6 +549,7 @@ class TerminalDialogue::Session {
 
   TerminalDialogue& d_;
   Editor editor_;
+  Field field_;
   std::string_view lead_;
   std::string* pending_;
   std::string* answer_;
@@ -454,13 +558,53 @@ class TerminalDialogue::Session {
   bool shown_ = false;     // the lead and the prompt have been written once
   bool finished_ = true;   // the cursor stands below what was drawn, on a fresh row
   bool final_ = false;     // the terminal fell quiet: take a key's beginning as it is
+  bool offered_ = false;   // the earlier answers were given to the editor
   Clock::time_point due_;  // when kSettling draws, or kHeldOff looks again
 };
 
 EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
-                               std::span<const std::string_view> choices, std::string* pending,
-                               std::string* answer, Error* err) {
-  return Session(*this, lead, prompt, choices, pending, answer, err).Run();
+                               std::span<const std::string_view> choices, Field field,
+                               std::string* pending, std::string* answer, Error* err) {
+  return Session(*this, lead, prompt, choices, field, pending, answer, err).Run();
+}
+
+void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {
+  start_history_ = std::move(start);
+  amending_ = amending;
+}
+
+void TerminalDialogue::StartHistory() {
+  if (history_started_ || !start_history_) {
+    return;
+  }
+  history_started_ = true;  // once: a history that could not be read is not asked for again
+  history_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHistoryWait);
+  if (!start_history_(&history_run_)) {
+    history_run_.reset();
+  }
+}
+
+void TerminalDialogue::ReadHistory() {
+  if (history_run_->Read(&history_bytes_, kHistoryBytes) &&
+      std::chrono::steady_clock::now() < history_due_) {
+    return;  // more to come
+  }
+  // Whole, cut at the limit, failed, or too slow: only a run that said all it had to is read.
+  const bool whole = history_run_->fd() < 0 && history_bytes_.size() < kHistoryBytes;
+  if (history_run_->Succeeded() || (!whole && history_run_->fd() < 0)) {
+    history_ = ParseHistory(history_bytes_);
+  }
+  history_run_.reset();
+  history_bytes_ = std::string();
+}
+
+void TerminalDialogue::OfferHistory(Editor& editor, Field field) const {
+  if (!history_) {
+    return;
+  }
+  static const std::vector<std::string> kNone;
+  editor.Recall(&history_->Of(field), field == Field::kScope ? &history_->scopes_by_use : &kNone,
+                field == Field::kType ? history_->head_type : std::string_view());
 }
 
 void TerminalDialogue::Send(Editor& editor) {

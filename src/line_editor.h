@@ -7,13 +7,17 @@
 // writes, and acts on signals.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
+#include "history.h"
 #include "keys.h"
 #include "line_buffer.h"
 #include "screen.h"
@@ -67,6 +71,17 @@ class Editor {
   Event Feed(std::string* pending, bool final);
   /// The width of the window the answer is laid out for.
   size_t columns() const { return screen_.columns(); }
+
+  /// For a question whose earlier answers are recalled: Up and Down step through `recent` (the
+  /// most recent first) as readline steps through its history, Tab completes from `completions`
+  /// and, at the type question, the first Up puts `first`. Until they are given, Up and Tab ask
+  /// for them (wants_history) and do nothing; given later, the key that asked acts then, unless
+  /// another came meanwhile. Both lists must outlive the editor.
+  void Recall(const std::vector<std::string>* recent, const std::vector<std::string>* completions,
+              std::string_view first);
+  /// Recalls from this question's earlier answers once they are read.
+  void RecallLater() { recalls_ = true; }
+  bool wants_history() const { return wants_history_; }
   /// Shows it all again for a terminal now of `size`.
   void Resize(WindowSize size) { screen_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
@@ -91,14 +106,30 @@ class Editor {
  private:
   // Up and Down: the choice after or before the answer's, round the list.
   size_t Step(bool down);
-  // Tab: the answer completed as far as the choices it begins agree; a second Tab where they
+  // Up and Down through the earlier answers, the answer being typed below the most recent: an
+  // answer edited while recalled stays so while the others are stepped through.
+  size_t StepThroughHistory(bool down);
+  // Tab: the answer completed as far as the `choices` it begins agree; a second Tab where they
   // go apart lists them.
-  size_t Complete(bool again);
+  size_t Complete(std::span<const std::string_view> choices, bool again);
+  // Up, Down or Tab as the question has it.
+  size_t Recalled(Key::Kind kind, bool again);
 
   LineBuffer buffer_;
   KeyDecoder decoder_;
   TerminalHabits* habits_;
   std::span<const std::string_view> choices_;
+  // The earlier answers, once read: where Up and Down stand among them (-1: the answer being
+  // typed), what each was edited into meanwhile, and what Tab completes from.
+  bool recalls_ = false;
+  bool wants_history_ = false;
+  int pending_recall_ = -1;  // the Up, Down or Tab (a Key::Kind) that asked for them, or -1
+  const std::vector<std::string>* recent_ = nullptr;
+  std::vector<std::string_view> completions_;
+  std::string first_;
+  bool first_given_ = false;
+  int at_ = -1;
+  std::vector<std::optional<std::string>> edited_;  // [0]: the answer being typed
   Screen screen_;
   bool tabbed_ = false;     // the last key was Tab
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
@@ -135,9 +166,16 @@ class TerminalDialogue {
   /// group; whenever the program is continued, it takes the terminal again and draws the prompt
   /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
   /// `choices` are the answers that Up, Down and Tab pick from (none for a free answer).
+  /// Up and Tab recall earlier answers to `field` once RecallHistory has said where they come from.
   EditEnd Read(std::string_view lead, std::string_view prompt,
-               std::span<const std::string_view> choices, std::string* pending, std::string* answer,
-               Error* err);
+               std::span<const std::string_view> choices, Field field, std::string* pending,
+               std::string* answer, Error* err);
+
+  /// Earlier answers come from the history `start` reads: begun when a key first asks for them,
+  /// or, `amending`, with the first question (the type question then recalls the amended
+  /// commit's type). Read while keys keep being taken; where it fails or takes longer than
+  /// kHistoryWait, those keys do nothing.
+  void RecallHistory(HistoryStart start, bool amending);
 
   /// Gives the terminal back as it was found. Returns an ending signal that came since the last
   /// answer, or 0.
@@ -152,6 +190,12 @@ class TerminalDialogue {
   class Session;
   // Sends what the editor drew, in a synchronized block where the terminal has them.
   void Send(Editor& editor);
+  // The history: started when first asked for, read while it comes, given to an editor once
+  // whole.
+  void StartHistory();
+  void ReadHistory();
+  void OfferHistory(Editor& editor, Field field) const;
+  bool Recalls(Field field) const { return start_history_ && (field != Field::kType || amending_); }
 
   TerminalHabits habits_;
   int in_fd_;
@@ -159,6 +203,13 @@ class TerminalDialogue {
   SignalScope signals_;
   SignalBlock no_stop_on_output_;
   RawTerminal terminal_;
+  HistoryStart start_history_;
+  bool amending_ = false;
+  std::unique_ptr<BackgroundRun> history_run_;  // while the history is read
+  std::chrono::steady_clock::time_point history_due_;
+  std::string history_bytes_;
+  std::optional<EarlierAnswers> history_;
+  bool history_started_ = false;
   bool version_asked_ = false;       // which terminal it is, asked once
   bool synchronized_asked_ = false;  // whether it has synchronized output, asked once
   bool synchronized_ = false;        // it has: each redraw goes between the mode's start and end

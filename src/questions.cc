@@ -17,9 +17,9 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
-bool ReadAnswer(InputReader& in, std::string_view lead, std::string_view prompt,
+bool ReadAnswer(InputReader& in, Field field, std::string_view lead, std::string_view prompt,
                 std::string* answer, std::span<const std::string_view> choices = {}) {
-  const InputReader::End end = in.Ask(lead, prompt, answer, choices);
+  const InputReader::End end = in.Ask(lead, prompt, answer, choices, field);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -57,10 +57,10 @@ const CommitType* SelectType(std::string_view answer) {
   return nullptr;
 }
 
-std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt) {
+std::optional<std::string> AskRequired(InputReader& in, Field field, std::string_view prompt) {
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, {}, prompt, &answer)) {
+    if (!ReadAnswer(in, field, {}, prompt, &answer)) {
       return std::nullopt;
     }
     NewLine();
@@ -70,9 +70,9 @@ std::optional<std::string> AskRequired(InputReader& in, std::string_view prompt)
   }
 }
 
-std::optional<std::string> AskOptional(InputReader& in, std::string_view prompt) {
+std::optional<std::string> AskOptional(InputReader& in, Field field, std::string_view prompt) {
   std::string answer;
-  ReadAnswer(in, {}, prompt, &answer);
+  ReadAnswer(in, field, {}, prompt, &answer);
   NewLine();
   if (answer.empty()) {
     return std::nullopt;
@@ -93,7 +93,7 @@ const CommitType* InputType(InputReader& in) {
   }
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, list, kTypePrompt, &answer, keywords)) {
+    if (!ReadAnswer(in, Field::kType, list, kTypePrompt, &answer, keywords)) {
       return nullptr;
     }
     NewLine();
@@ -103,14 +103,22 @@ const CommitType* InputType(InputReader& in) {
   }
 }
 
-std::optional<std::string> InputScope(InputReader& in) { return AskRequired(in, kScopePrompt); }
-
-std::optional<std::string> InputSubject(InputReader& in) { return AskRequired(in, kSubjectPrompt); }
-
-std::optional<std::string> InputBody(InputReader& in) { return AskOptional(in, kBodyPrompt); }
-
-std::optional<std::string> InputBreakingChange(InputReader& in) {
-  return AskOptional(in, kBreakingChangePrompt);
+std::optional<std::string> InputScope(InputReader& in) {
+  return AskRequired(in, Field::kScope, kScopePrompt);
 }
 
-std::optional<std::string> InputCloses(InputReader& in) { return AskOptional(in, kClosesPrompt); }
+std::optional<std::string> InputSubject(InputReader& in) {
+  return AskRequired(in, Field::kSubject, kSubjectPrompt);
+}
+
+std::optional<std::string> InputBody(InputReader& in) {
+  return AskOptional(in, Field::kBody, kBodyPrompt);
+}
+
+std::optional<std::string> InputBreakingChange(InputReader& in) {
+  return AskOptional(in, Field::kBreakingChange, kBreakingChangePrompt);
+}
+
+std::optional<std::string> InputCloses(InputReader& in) {
+  return AskOptional(in, Field::kCloses, kClosesPrompt);
+}

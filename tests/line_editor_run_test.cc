@@ -284,9 +284,13 @@ TEST_F(LineEditorRun, APasteIsOneAnswerWhateverItsLengthAndLines) {
 // the one before (tmux has written one before the next is sent), and none is dropped or turned
 // into text, Ctrl-A and Enter included.
 TEST_F(LineEditorRun, KeysTypedRightAfterAPasteAreKeys) {
+  // Bytes within kPasteTailGap of a paste's end still belong to it: told apart by their timing,
+  // which a program slowed down as valgrind slows it may not read in time to see.
+  SKIP_UNDER_WRAPPER("keys are told from a paste's tail by when they come, which valgrind hides");
   Start();
   tmux_->Keys("2 Enter");
   tmux_->Paste("pasted words");
+  ASSERT_TRUE(tmux_->WaitFor("pasted words"));
   const std::string keys[] = {"C-a", "X",   "Y",      "C-e",  "!",     "C-b", "C-b",
                               "C-b", "C-b", "C-b",    "C-b",  "Space", "C-e", "1",
                               "2",   "3",   "BSpace", "Left", "C-t",   "Z"};

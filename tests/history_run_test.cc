@@ -1,0 +1,184 @@
+// Earlier answers recalled from the repository's history at a real terminal (tmux), with real git:
+// Tab and Up at the scope, Up and Down with edits at the subject and body, every question with
+// -amend; and that nothing is read in a piped run, nor waited for when git log hangs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kScopePrompt = "说明本次提交的影响范围(必填): ";
+const std::string kSubjectPrompt = "对本次提交进行简短描述(必填): ";
+const std::string kBodyPrompt = "对本次提交进行完整描述(选填): ";
+
+class HistoryRun : public testing::Test {
+ protected:
+  // A history of 40 commits, the most recent last here: scopes used more and less often, some
+  // messages in the program's layout (with a body, a breaking change and closed issues), some not.
+  void SetUp() override {
+    std::string script = "git commit -q -m 'initial import' && ";
+    for (int i = 1; i <= 38; ++i) {
+      const char* scope = i % 3 == 0 ? "parser" : i % 5 == 0 ? "pager" : i % 2 == 0 ? "io" : "ui";
+      script += "git commit -q --allow-empty -m 'fix(" + std::string(scope) + "): change " +
+                std::to_string(i) + "' && ";
+    }
+    script +=
+        "git commit -q --allow-empty -F - <<'EOF'\n"
+        "feat(解析器): 支持空输入\n\n对空行也返回结果\n\nBREAKING CHANGE: 旧接口去掉\n\n"
+        "Closes fix #12\nEOF\n";
+    repo_.Git(script);
+    repo_.Git("echo more > more.txt && git add more.txt");
+  }
+  // Starts the program in the repository, with `args`, at the type question.
+  void Start(const std::string& args = "") {
+    std::string program = TIJIAO_BINARY;
+    if (UnderWrapper()) {
+      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
+    }
+    tmux_ = std::make_unique<Tmux>(
+        "cd " + repo_.path() + " && env -i HOME=" + repo_.path() +
+            " TERM=screen LANG=C.UTF-8 PATH=" + path_ + " TMPDIR=" + tmp_.path() +
+            " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
+            " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
+            " GIT_COMMITTER_EMAIL=a@example.org " +
+            program + " " + args + "; echo status=$?; sleep 600",
+        80, 24, "选择或输入一个提交类型(必填):");
+  }
+  testing::AssertionResult Shows(const std::string& row) const { return tmux_->WaitForRow(row); }
+  std::string Message() const { return repo_.Git("git log -1 --format=%B"); }
+
+  std::string path_ = "/usr/bin:/bin";
+  TempDir tmp_;
+  Repo repo_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(HistoryRun, TabCompletesAndUpRecallsTheScopesOfTheHistory) {
+  Start();
+  tmux_->Keys("1 Enter");
+  tmux_->Type("p");
+  tmux_->Keys("Tab");  // parser and pager: as far as they agree
+  ASSERT_TRUE(Shows(kScopePrompt + "pa"));
+  tmux_->Keys("Tab");  // again: both, the most used first
+  ASSERT_TRUE(tmux_->WaitFor("\nparser  pager\n" + kScopePrompt + "pa\n"));
+  tmux_->Keys("C-u Up");  // the most recent first
+  ASSERT_TRUE(Shows(kScopePrompt + "解析器"));
+  tmux_->Keys("Up");
+  ASSERT_TRUE(Shows(kScopePrompt + "io"));  // change 38
+  tmux_->Keys("Up");
+  ASSERT_TRUE(Shows(kScopePrompt + "ui"));  // change 37
+  tmux_->Keys("Down Down Down");            // past the newest: what was typed, here nothing
+  ASSERT_TRUE(Shows(kScopePrompt.substr(0, kScopePrompt.size() - 1)));
+  tmux_->Type("ui");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  tmux_->Type("s");
+  tmux_->Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(tmux_->WaitFor("status=0"));
+  EXPECT_EQ(Message(), "feat(ui): s\n\n");
+}
+
+// As readline's history: an answer edited while recalled stays so while moving, and Down past the
+// newest comes back to the answer being typed.
+TEST_F(HistoryRun, UpAndDownRecallEarlierAnswersWithTheirEditsKept) {
+  Start();
+  tmux_->Keys("2 Enter");
+  tmux_->Type("io");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  tmux_->Type("new");
+  tmux_->Keys("Up");
+  ASSERT_TRUE(Shows(kSubjectPrompt + "支持空输入"));
+  tmux_->Keys("Up");
+  ASSERT_TRUE(Shows(kSubjectPrompt + "change 38"));
+  tmux_->Type("!");
+  tmux_->Keys("Up Down");
+  ASSERT_TRUE(Shows(kSubjectPrompt + "change 38!"));
+  tmux_->Keys("Down Down");
+  ASSERT_TRUE(Shows(kSubjectPrompt + "new"));
+  tmux_->Keys("Up Up Enter");
+  ASSERT_TRUE(tmux_->WaitFor(kBodyPrompt.substr(0, kBodyPrompt.size() - 1)));
+  tmux_->Keys("Up");  // the one body of the history
+  ASSERT_TRUE(Shows(kBodyPrompt + "对空行也返回结果"));
+  tmux_->Keys("Enter Enter Enter");
+  ASSERT_TRUE(tmux_->WaitFor("status=0"));
+  EXPECT_EQ(Message(), "fix(io): change 38!\n\n对空行也返回结果\n\n");
+}
+
+// Amending, Up then Enter at each question gives the amended commit's message again.
+TEST_F(HistoryRun, AmendingRecallsTheAmendedCommitFirstAtEveryQuestion) {
+  const std::string before = Message();
+  Start("-amend");
+  tmux_->Keys("Up");
+  ASSERT_TRUE(Shows("选择或输入一个提交类型(必填): feat"));
+  for (int question = 0; question < 6; ++question) {
+    tmux_->Keys(question == 0 ? "Enter" : "Up Enter");
+    PauseAsAPersonWould(100);
+  }
+  ASSERT_TRUE(tmux_->WaitFor("status=0"));
+  EXPECT_EQ(Message(), before);
+  EXPECT_EQ(repo_.Git("git rev-list --count HEAD"), "40\n");
+}
+
+// A git log that hangs delays no key: typing goes on, it is killed once its second is up (the key
+// that asked then does nothing), and a program ended by a signal meanwhile leaves it not running.
+TEST_F(HistoryRun, AHangingGitLogDelaysNoKeyAndIsNotLeftRunning) {
+  FakeGit git(
+      "case \"$*\" in *log*) echo $$ > \"$(dirname \"$0\")/log.pid\"; exec sleep 600;; esac\n"
+      "exec /usr/bin/git \"$@\"\n");
+  path_ = git.path_list() + ":/usr/bin:/bin";
+  const auto log_pid = [&] {
+    std::string pid = ReadFile(git.dir() + "/log.pid");
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    return pid;
+  };
+  const auto gone = [&](const std::string& pid) {
+    return Eventually(
+        [&] { return Sh("kill -0 " + pid + " 2>/dev/null || echo gone") == "gone\n"; });
+  };
+  Start();
+  tmux_->Keys("1 Enter Up");
+  tmux_->Type("abc");
+  ASSERT_TRUE(Shows(kScopePrompt + "abc"));
+  ASSERT_TRUE(Eventually([&] { return !log_pid().empty(); }));
+  EXPECT_TRUE(gone(log_pid()));
+  tmux_->Keys("Up Enter");  // nothing to recall: abc stays
+  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  tmux_->Keys("C-c");
+
+  unlink((git.dir() + "/log.pid").c_str());
+  Start();
+  tmux_->Keys("1 Enter Tab");
+  ASSERT_TRUE(Eventually([&] { return !log_pid().empty(); }));
+  pid_t program = 0;
+  for (const pid_t pid : tmux_->Processes(TIJIAO_BINARY)) {
+    if (ReadFile("/proc/" + std::to_string(pid) + "/comm") == "git-tijiao\n") {
+      program = pid;  // not the shell that started it
+    }
+  }
+  ASSERT_NE(program, 0);
+  kill(program, SIGTERM);  // the program alone, not its group
+  EXPECT_TRUE(gone(log_pid()));
+  EXPECT_TRUE(tmux_->WaitFor("status=143"));
+  EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+}
+
+// Piped answers read no history: git runs once, to commit.
+TEST_F(HistoryRun, NothingIsReadInAPipedRun) {
+  FakeGit git("echo \"$*\" >> \"$(dirname \"$0\")/runs\"\n");
+  Invocation call;
+  call.env = {{"PATH", git.path_list()}};
+  call.input = "1\nscope\nsubject\n\n\n\n";
+  const RunResult run = RunProgram(call);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::string runs = ReadFile(git.dir() + "/runs");
+  EXPECT_EQ(runs.find("log"), std::string::npos) << runs;
+  EXPECT_NE(runs.find("commit"), std::string::npos) << runs;
+}
+
+}  // namespace
