@@ -205,12 +205,7 @@ size_t Editor::Complete(std::span<const std::string_view> choices, bool again) {
     return buffer_.Replace(common);
   }
   if (again) {
-    std::string list;
-    for (std::string_view match : matches) {
-      list += list.empty() ? "" : "  ";
-      list += match;
-    }
-    screen_.List(buffer_, list);
+    screen_.List(buffer_, matches);
   }
   return std::string::npos;
 }

@@ -191,11 +191,30 @@ void Screen::Clear(const LineBuffer& buffer) {
   Start(buffer);
 }
 
-void Screen::List(const LineBuffer& buffer, std::string_view text) {
+void Screen::List(const LineBuffer& buffer, std::span<const std::string_view> items) {
   Finish(buffer);
+  // A screenful at most, less the rows the prompt and the answer take below it.
+  const size_t room = rows_ > layout_.rows() ? rows_ - layout_.rows() : 1;
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string longer = text + (text.empty() ? "" : "  ") + std::string(items[i]);
+    // Room for this one, and, unless it is the last, for the mark that more were left out.
+    const bool last = i + 1 == items.size();
+    if (rows_ > 0 && RowsOf(last ? longer : longer + "  \u2026") > room) {
+      text += (text.empty() ? "" : "  ") + std::string("\u2026");
+      break;
+    }
+    text = std::move(longer);
+  }
   out_.append(text);
   out_ += "\r\n";
   Start(buffer);
+}
+
+size_t Screen::RowsOf(std::string_view text) const {
+  Layout layout(layout_.columns(), *widths_);
+  layout.Update(text, 0);
+  return layout.rows();
 }
 
 void Screen::Finish(const LineBuffer& buffer) {

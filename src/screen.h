@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -62,8 +63,9 @@ class Screen {
   void Resize(const LineBuffer& buffer, size_t columns, size_t rows = 0);
   /// Clears the screen and draws the prompt and the answer at its top.
   void Clear(const LineBuffer& buffer);
-  /// Shows `text` on the rows below the answer, then the prompt and the answer again under it.
-  void List(const LineBuffer& buffer, std::string_view text);
+  /// Shows `items` two spaces apart on the rows below the answer, as many as leave the prompt and
+  /// the answer room on the screen below them (then "…"), and the prompt and answer again.
+  void List(const LineBuffer& buffer, std::span<const std::string_view> items);
   /// Ends the answer's last row as the terminal's own echo of Enter would.
   void Finish(const LineBuffer& buffer);
 
@@ -76,6 +78,8 @@ class Screen {
   // Whether the text takes more rows than the screen has: it then shows the rows around the
   // cursor, from the screen's top.
   bool Tall() const { return rows_ > 0 && layout_.end().row + 1 > rows_; }
+  // The rows `text` takes from a row's start, as the terminal wraps it.
+  size_t RowsOf(std::string_view text) const;
   // Draws the text from `row` on over what the screen shows there.
   void DrawFrom(const LineBuffer& buffer, size_t row);
   // The same, up to the start of `stop_row` (npos: to the end).

@@ -277,6 +277,24 @@ TEST(Screen, TheAnswerIsOfTheClusterAskedAboutWhateverKeysCameMeanwhile) {
   EXPECT_FALSE(terminal.widths.Unsure("\U0001F680"));
 }
 
+// A list below the answer takes what the screen has room for above the question drawn again.
+TEST(Screen, AListTakesAtMostAScreenful) {
+  LineBuffer buffer("> ");
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start(), 4);
+  screen.Start(buffer);
+  (void)screen.TakeOutput();
+  const std::vector<std::string_view> many = {"parser", "pager", "io", "ui",   "core",   "cli",
+                                              "docs",   "build", "ci", "deps", "release"};
+  screen.List(buffer, many);
+  // Four rows: the list's three, then the question.
+  EXPECT_EQ(screen.TakeOutput(),
+            "\r\nparser  pager  io  ui  core  cli  docs  build  ci  deps  \u2026\r\n> ");
+  const std::vector<std::string_view> few = {"parser", "pager"};
+  screen.List(buffer, few);
+  EXPECT_EQ(screen.TakeOutput(), "\r\nparser  pager\r\n> ");
+}
+
 // A terminal that does not answer keeps the defaults; nothing is asked of it again.
 TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   LineBuffer buffer("> ");
