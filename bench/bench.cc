@@ -4,7 +4,7 @@
 //
 //   tijiao_bench GIT_TIJIAO TRIVIAL [--quick] [--only=N]
 //
-// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 7) alone.
+// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 8) alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -171,7 +171,7 @@ void WriteLarge(const std::string& path, const std::string& head, size_t size, c
 // be, so that what it draws never blocks it.
 class TerminalSession {
  public:
-  explicit TerminalSession(const std::string& program) {
+  explicit TerminalSession(const std::string& program, const std::string& dir = "") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Die("posix_openpt");
     winsize size = {24, 80, 0, 0};
@@ -180,6 +180,7 @@ class TerminalSession {
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
+      if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
       const int fd = open(terminal.c_str(), O_RDWR);
       dup2(fd, 0);
       dup2(fd, 1);
@@ -601,6 +602,51 @@ int main(int argc, char** argv) {
             return 0L;
           });
         }));
+  }
+  // 8. The first Up at the scope question, in a repository of 10,000 commits, against one of 10:
+  // one git log of the last 500 commits, read while keys are taken, and the recall.
+  if (wanted(8)) {
+    // Commits made by fast-import: "fix(scope-N): change N", the last one's scope "newest".
+    auto make_repo = [&](const std::string& name, int commits) {
+      std::string stream;
+      for (int i = 1; i <= commits; ++i) {
+        const std::string scope = i == commits ? "newest" : "scope-" + std::to_string(i % 97);
+        const std::string message = "fix(" + scope + "): change " + std::to_string(i) + "\n";
+        stream += "commit refs/heads/main\ncommitter Bench <b@example.org> " +
+                  std::to_string(1700000000 + i) + " +0000\ndata " +
+                  std::to_string(message.size()) + "\n" + message + "\n";
+      }
+      const std::string repo = dir + "/" + name;
+      WriteFile(dir + "/" + name + ".stream", stream);
+      Sh("git init -q -b main " + repo + " && cd " + repo + " && git fast-import --quiet < " + dir +
+         "/" + name + ".stream && git reset -q --hard main");
+      return repo;
+    };
+    const std::string large = make_repo("large", 10000);
+    const std::string small = make_repo("small", 10);
+    std::unique_ptr<TerminalSession> in_large;
+    std::unique_ptr<TerminalSession> in_small;
+    auto at_scope = [&tijiao](const std::string& repo) {
+      auto session = std::make_unique<TerminalSession>(tijiao, repo);
+      session->Type("", "(必填): ");
+      session->Type("1\r", "范围(必填): ");
+      return session;
+    };
+    auto first_up = [](std::unique_ptr<TerminalSession>& session) {
+      return [&session](int) {
+        return Time([&] {
+          session->Type("\x1b[A", "newest");
+          return 0L;
+        });
+      };
+    };
+    rows.push_back(Compare(
+        "history: first Up, 10,000 commits vs 10", quick ? 11 : 41, 2.0,
+        [&](int) {
+          in_large = at_scope(large);
+          in_small = at_scope(small);
+        },
+        first_up(in_large), first_up(in_small)));
   }
   Sh("rm -rf " + dir);
 
