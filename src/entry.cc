@@ -147,7 +147,7 @@ bool AskAll(InputReader& in, Commit* commit) {
   if (!commit->Scope) {
     return false;
   }
-  commit->Subject = InputSubject(in);
+  commit->Subject = InputSubject(in, HeaderStart(*commit));
   if (!commit->Subject) {
     return false;
   }

@@ -72,7 +72,8 @@ void InputReader::RecallHistory(HistoryStart start, bool amending) {
 }
 
 InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt, std::string* line,
-                                  std::span<const std::string_view> choices, Field field) {
+                                  std::span<const std::string_view> choices, Field field,
+                                  std::string_view preview) {
   line->clear();
   if (ending_) {
     return End::kEndOfInput;
@@ -89,7 +90,7 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
         terminal_->RecallHistory(start_history_, amending_);
       }
     }
-    switch (terminal_->Read(lead, prompt, choices, field, &ahead_, line, &err)) {
+    switch (terminal_->Read(lead, prompt, choices, field, preview, &ahead_, line, &err)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;

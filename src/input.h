@@ -46,8 +46,10 @@ class InputReader {
   /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
   /// At a terminal, Up, Down and Tab pick the answer from `choices` (none for a free answer), and
   /// recall the earlier answers to `field` where the history is to be read (RecallHistory).
+  /// There, `preview` (a header's start) shows the header the answer makes under it.
   End Ask(std::string_view lead, std::string_view prompt, std::string* line,
-          std::span<const std::string_view> choices = {}, Field field = Field::kType);
+          std::span<const std::string_view> choices = {}, Field field = Field::kType,
+          std::string_view preview = {});
 
   /// At a terminal, earlier answers are recalled from the history that `start` starts reading
   /// (HEAD's recent messages): when first needed, or, `amending`, from the first question on;

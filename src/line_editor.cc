@@ -15,6 +15,7 @@
 
 void Editor::Show(WindowSize size, bool fresh) {
   screen_ = Screen(size.columns, *habits_, buffer_.answer_start(), size.rows);
+  screen_.Preview(preview_);
   if (fresh) {
     screen_.Start(buffer_);
   } else {
@@ -231,8 +232,8 @@ int TerminalDialogue::Release() {
 class TerminalDialogue::Session {
  public:
   Session(TerminalDialogue& dialogue, std::string_view lead, std::string_view prompt,
-          std::span<const std::string_view> choices, Field field, std::string* pending,
-          std::string* answer, Error* err)
+          std::span<const std::string_view> choices, Field field, std::string_view preview,
+          std::string* pending, std::string* answer, Error* err)
       : d_(dialogue),
         editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.habits_, choices),
         field_(field),
@@ -240,6 +241,7 @@ class TerminalDialogue::Session {
         pending_(pending),
         answer_(answer),
         err_(err) {
+    editor_.Preview(preview);
     if (d_.Recalls(field)) {
       editor_.RecallLater();
       if (d_.amending_) {
@@ -559,8 +561,9 @@ class TerminalDialogue::Session {
 
 EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
                                std::span<const std::string_view> choices, Field field,
-                               std::string* pending, std::string* answer, Error* err) {
-  return Session(*this, lead, prompt, choices, field, pending, answer, err).Run();
+                               std::string_view preview, std::string* pending, std::string* answer,
+                               Error* err) {
+  return Session(*this, lead, prompt, choices, field, preview, pending, answer, err).Run();
 }
 
 void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {

@@ -79,6 +79,8 @@ class Editor {
   /// another came meanwhile. Both lists must outlive the editor.
   void Recall(const std::vector<std::string>* recent, const std::vector<std::string>* completions,
               std::string_view first);
+  /// Shows the header the answer makes after `header_start` under the answer.
+  void Preview(std::string_view header_start) { preview_ = header_start; }
   /// Recalls from this question's earlier answers once they are read.
   void RecallLater() { recalls_ = true; }
   bool wants_history() const { return wants_history_; }
@@ -131,6 +133,7 @@ class Editor {
   int at_ = -1;
   std::vector<std::optional<std::string>> edited_;  // [0]: the answer being typed
   Screen screen_;
+  std::string preview_;     // the header's start, where the header is previewed
   bool tabbed_ = false;     // the last key was Tab
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came
   int synchronized_output_ = -1;  // the state the terminal reported for mode 2026, or -1
@@ -167,9 +170,10 @@ class TerminalDialogue {
   /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
   /// `choices` are the answers that Up, Down and Tab pick from (none for a free answer).
   /// Up and Tab recall earlier answers to `field` once RecallHistory has said where they come from.
+  /// `preview`, a header's start, shows the header the answer makes under the answer.
   EditEnd Read(std::string_view lead, std::string_view prompt,
-               std::span<const std::string_view> choices, Field field, std::string* pending,
-               std::string* answer, Error* err);
+               std::span<const std::string_view> choices, Field field, std::string_view preview,
+               std::string* pending, std::string* answer, Error* err);
 
   /// Earlier answers come from the history `start` reads: begun when a key first asks for them,
   /// or, `amending`, with the first question (the type question then recalls the amended

@@ -10,6 +10,10 @@ constexpr std::string_view kClosesLabel = "Closes fix ";
 
 }  // namespace
 
+std::string HeaderStart(const Commit& commit) {
+  return std::string(commit.Type->Name) + "(" + *commit.Scope + "): ";
+}
+
 PiecedText GenerateCommit(const Commit& commit) {
   PiecedText message;
   // The answers are referred to, not copied: one may be many megabytes, and the message file is

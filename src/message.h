@@ -9,3 +9,7 @@
 /// ends the text. The pieces refer to `commit`'s answers, which must outlive them.
 /// REQUIRES: commit.Type, Scope and Subject are set.
 PiecedText GenerateCommit(const Commit& commit);
+
+/// The header's start, "type(scope): ", as GenerateCommit writes it: what comes before the subject.
+/// REQUIRES: commit.Type and Scope are set.
+std::string HeaderStart(const Commit& commit);

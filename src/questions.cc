@@ -18,8 +18,9 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
 bool ReadAnswer(InputReader& in, Field field, std::string_view lead, std::string_view prompt,
-                std::string* answer, std::span<const std::string_view> choices = {}) {
-  const InputReader::End end = in.Ask(lead, prompt, answer, choices, field);
+                std::string* answer, std::span<const std::string_view> choices = {},
+                std::string_view preview = {}) {
+  const InputReader::End end = in.Ask(lead, prompt, answer, choices, field, preview);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -57,10 +58,11 @@ const CommitType* SelectType(std::string_view answer) {
   return nullptr;
 }
 
-std::optional<std::string> AskRequired(InputReader& in, Field field, std::string_view prompt) {
+std::optional<std::string> AskRequired(InputReader& in, Field field, std::string_view prompt,
+                                       std::string_view preview = {}) {
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, field, {}, prompt, &answer)) {
+    if (!ReadAnswer(in, field, {}, prompt, &answer, {}, preview)) {
       return std::nullopt;
     }
     NewLine();
@@ -107,8 +109,8 @@ std::optional<std::string> InputScope(InputReader& in) {
   return AskRequired(in, Field::kScope, kScopePrompt);
 }
 
-std::optional<std::string> InputSubject(InputReader& in) {
-  return AskRequired(in, Field::kSubject, kSubjectPrompt);
+std::optional<std::string> InputSubject(InputReader& in, std::string_view header_start) {
+  return AskRequired(in, Field::kSubject, kSubjectPrompt, header_start);
 }
 
 std::optional<std::string> InputBody(InputReader& in) {

@@ -20,8 +20,9 @@ const CommitType* InputType(InputReader& in);
 /// A non-empty scope; nothing when the input ended with nothing read.
 std::optional<std::string> InputScope(InputReader& in);
 
-/// A non-empty subject; nothing when the input ended with nothing read.
-std::optional<std::string> InputSubject(InputReader& in);
+/// A non-empty subject; nothing when the input ended with nothing read. At a terminal, the
+/// header it makes after `header_start` ("type(scope): ") is shown under it while it is typed.
+std::optional<std::string> InputSubject(InputReader& in, std::string_view header_start = {});
 
 /// The optional answers, asked once each: nothing when the answer is empty.
 std::optional<std::string> InputBody(InputReader& in);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "graphemes.h"
+#include "text.h"
+
 void Screen::Start(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
   cursor_ = {};
@@ -229,6 +232,7 @@ void Screen::Finish(const LineBuffer& buffer) {
     const size_t row = layout_.RowOf(std::min(held_from_, asked_));
     DrawFrom(buffer, row > 0 ? row - 1 : 0);
   }
+  ErasePreview();  // the dialogue that stays is the questions and their answers
   if (view_.window() && (view_.first > 0 || Tall())) {
     // The screen showed only some of the rows: write them all, from the screen's top, so that the
     // terminal's history holds the answer whole, once, as its own echo would have left it.
@@ -349,8 +353,76 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
       // the layout has it at the start of the next row, where Enter's echo would put it too.
       out_ += "\r\n";
     }
+    DrawPreview(buffer);
   }
   MoveTo(layout_.CellOf(line, buffer.cursor()));
+}
+
+void Screen::DrawPreview(const LineBuffer& buffer) {
+  preview_shown_ = false;
+  const size_t row = layout_.end().row + 1;
+  if (preview_.empty() || (rows_ > 0 && row >= view_.first + rows_)) {
+    return;  // no room: the screen is the answer's
+  }
+  // The header as git log --oneline shows it: the answer trimmed, a long one as far as it shows.
+  constexpr size_t kLongest = 1024;
+  const std::string_view answer = TrimSpace(buffer.answer());
+  const std::string header = preview_ + std::string(answer.substr(0, kLongest));
+  const size_t width = ColumnsOf(header, 1000);
+  std::string count = "[";
+  count += std::to_string(width);
+  count += answer.size() > kLongest ? "+" : "";
+  count += width > 50 ? "/72]" : "/50]";
+  const char* colour = width > 72 ? "\x1b[31m" : width > 50 ? "\x1b[33m" : "\x1b[2m";
+  // One row: the header cut to what is left of it ("..." where it is cut), never into the last
+  // column.
+  if (layout_.columns() < count.size() + 2 + 4) {
+    return;
+  }
+  const size_t room = layout_.columns() - 1 - count.size() - 1;
+  std::string shown;
+  size_t used = 0;
+  const size_t limit = width <= room && answer.size() <= kLongest ? room : room - 3;
+  for (size_t pos = 0; pos < header.size();) {
+    const size_t end = ClusterEnd(header, pos);
+    const std::string_view cluster = std::string_view(header).substr(pos, end - pos);
+    const size_t w = ColumnsOf(cluster, layout_.columns());
+    if (used + w > limit) {
+      shown += "...";
+      used += 3;
+      break;
+    }
+    shown.append(cluster);
+    used += w;
+    pos = end;
+  }
+  out_ += "\r\n\x1b[K";
+  out_ += colour;
+  out_ += count;
+  out_ += "\x1b[0m \x1b[2m";
+  out_ += shown;
+  out_ += "\x1b[0m";
+  cursor_ = {row, count.size() + 1 + used};
+  preview_row_ = row;
+  preview_shown_ = true;
+}
+
+void Screen::ErasePreview() {
+  if (preview_shown_) {
+    MoveTo({preview_row_, 0});
+    out_ += "\x1b[K";
+    preview_shown_ = false;
+  }
+}
+
+size_t Screen::ColumnsOf(std::string_view text, size_t limit) const {
+  size_t width = 0;
+  for (size_t pos = 0; pos < text.size() && width < limit;) {
+    const size_t end = ClusterEnd(text, pos);
+    width += static_cast<size_t>(widths_->Width(text.substr(pos, end - pos)));
+    pos = end;
+  }
+  return width;
 }
 
 void Screen::Append(std::string_view line, size_t from, size_t to) {

@@ -69,6 +69,11 @@ class Screen {
   /// Ends the answer's last row as the terminal's own echo of Enter would.
   void Finish(const LineBuffer& buffer);
 
+  /// Shows, on the row under the answer, the message's header as it will be: `header_start`
+  /// (the type and the scope) then the answer, with its width against 50 and 72 columns. The
+  /// row is left out where the screen has no room for it, and erased when the answer is done.
+  void Preview(std::string header_start) { preview_ = std::move(header_start); }
+
   /// The width the text is laid out for.
   size_t columns() const { return layout_.columns(); }
   /// What to send to the terminal for the calls since the last time; empties it.
@@ -78,6 +83,12 @@ class Screen {
   // Whether the text takes more rows than the screen has: it then shows the rows around the
   // cursor, from the screen's top.
   bool Tall() const { return rows_ > 0 && layout_.end().row + 1 > rows_; }
+  // Draws the preview row under the answer, the cursor at the answer's end; then the cursor
+  // stands at the preview's end.
+  void DrawPreview(const LineBuffer& buffer);
+  void ErasePreview();
+  // The columns of `text`'s clusters, counted no further than `limit`.
+  size_t ColumnsOf(std::string_view text, size_t limit) const;
   // The rows `text` takes from a row's start, as the terminal wraps it.
   size_t RowsOf(std::string_view text) const;
   // Draws the text from `row` on over what the screen shows there.
@@ -131,6 +142,9 @@ class Screen {
   std::string asked_cluster_;  // and what it was
   bool held_ = false;          // what changed while awaiting is still to be shown
   size_t held_from_ = std::string::npos;
+  std::string preview_;     // the header's start, where the header is previewed
+  size_t preview_row_ = 0;  // the row it is shown on, where it is
+  bool preview_shown_ = false;
   Cell cursor_;  // where the terminal's cursor is
   std::string out_;
 };

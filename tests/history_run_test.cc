@@ -168,6 +168,39 @@ TEST_F(HistoryRun, AHangingGitLogDelaysNoKeyAndIsNotLeftRunning) {
   EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
 }
 
+// While the subject is typed, the row under it shows the header as it will be committed and its
+// width (a Han character two columns): dim up to 50, yellow over 50, red over 72. The cursor stays
+// on the answer, and after Enter the row is gone: the dialogue that stays is as ever.
+TEST_F(HistoryRun, TheHeaderAsItWillBeIsShownUnderTheSubjectWhileItIsTyped) {
+  Start();
+  tmux_->Keys("1 Enter");
+  tmux_->Type("解析器");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  const auto coloured = [&](const std::string& row) {
+    return tmux_->WaitForScreen(
+        [&](const std::string&) {
+          return tmux_->Run("capture-pane -p -e -t main").find(row) != std::string::npos;
+        },
+        "the row " + row);
+  };
+  tmux_->Type("修复空输入的问题");  // 14 + 16 columns
+  EXPECT_TRUE(coloured("\x1b[2m[30/50]"));
+  EXPECT_TRUE(Shows("[30/50] feat(解析器): 修复空输入的问题"));
+  EXPECT_TRUE(Shows(kSubjectPrompt + "修复空输入的问题"));
+  EXPECT_EQ(tmux_->Run("display -p -t main '#{cursor_x}'"), "46\n");  // on the answer's row
+  tmux_->Type("并且让输出更加清楚一些");                              // 52
+  EXPECT_TRUE(coloured("\x1b[33m[52/72]"));
+  tmux_->Type("以便阅读和理解再加一些");  // 74
+  EXPECT_TRUE(coloured("\x1b[31m[74/72]"));
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行完整描述(选填):"));
+  const std::string screen = tmux_->Screen();
+  EXPECT_EQ(screen.find("[74/72]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n解再加一些\n\n对本次提交进行完整描述(选填):"), std::string::npos)
+      << screen;
+}
+
 // Piped answers read no history: git runs once, to commit.
 TEST_F(HistoryRun, NothingIsReadInAPipedRun) {
   FakeGit git("echo \"$*\" >> \"$(dirname \"$0\")/runs\"\n");

@@ -48,6 +48,15 @@ TEST(GenerateCommit, LaysOutEachCombinationOfOptionalParts) {
   }
 }
 
+TEST(HeaderStart, IsWhatComesBeforeTheSubject) {
+  Commit commit;
+  commit.Type = &CommitTypes[1];
+  commit.Scope = "解析器";
+  commit.Subject = "s";
+  EXPECT_EQ(HeaderStart(commit), "fix(解析器): ");
+  EXPECT_TRUE(GenerateCommit(commit).Joined().starts_with(HeaderStart(commit) + "s"));
+}
+
 TEST(GenerateCommit, CopiesAnswersAsTheyAre) {
   Commit commit;
   commit.Type = &CommitTypes[4];

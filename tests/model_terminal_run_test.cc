@@ -142,8 +142,10 @@ TEST_F(ModelTerminalRun, AtATerminalThatDoesNotReWrapAResizeDrawsTheQuestionAgai
     terminal_->Resize(columns);
     ASSERT_TRUE(terminal_->WaitFor(
         [&](const std::string& screen) {
-          return screen.substr(0, screen.find_last_not_of('\n') + 1) + "\n" ==
-                 laid_out(static_cast<size_t>(columns));
+          // Under the answer, the header as it will be; above it, the question as laid out.
+          const size_t preview = screen.rfind("\n[68/72] feat(scope): abcdefghij");
+          return preview != std::string::npos &&
+                 screen.substr(0, preview + 1) == laid_out(static_cast<size_t>(columns));
         },
         "the question laid out for " + std::to_string(columns) + " columns"));
   }

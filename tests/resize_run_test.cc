@@ -589,8 +589,12 @@ TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
   const std::vector<std::string> all = Lines(tmux_->Run("capture-pane -p -J -S - -t main"));
   EXPECT_EQ(std::count(all.begin(), all.end(), kPrompt + answer.substr(0, answer.size() - 1)), 1)
       << tmux_->Run("capture-pane -p -J -S - -t main");
+  // Once in the answer, and once in the header shown under the next question's answer.
   EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                          [](const std::string& l) { return l.find("w1 ") != std::string::npos; }),
+                          [](const std::string& l) {
+                            return l.find("w1 ") != std::string::npos &&
+                                   l.find("] feat(w0") == std::string::npos;
+                          }),
             1);
 }
 
