@@ -210,7 +210,10 @@ void XtermJs::Pump() {
           }
           const std::string_view row(from_node.data() + at, line_end - at);
           look.wrapped.push_back(row.size() > 1 && row[1] == '+');
-          look.lines.push_back(Unhex(row.substr(std::min<size_t>(2, row.size()))));
+          const std::string_view rest = row.substr(std::min<size_t>(2, row.size()));
+          const size_t space = rest.find(' ');
+          look.lines.push_back(Unhex(rest.substr(0, space)));
+          look.styles.emplace_back(space == std::string_view::npos ? "" : rest.substr(space + 1));
           at = line_end + 1;
         }
         if (!whole) {

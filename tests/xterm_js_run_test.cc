@@ -85,6 +85,38 @@ TEST_F(XtermJsRun, OneEmojiInOneColumnAtUnicode6Widths) {
   EXPECT_EQ(git_.message(), "feat(a\U0001F600K\U0001F680b): s\n\n");
 }
 
+// The header as it will be, under the subject while it is typed, in VS Code's terminal: dim up to
+// 50 columns, yellow over 50, red over 72, gone after Enter.
+TEST_F(XtermJsRun, TheHeaderAsItWillBeIsShownUnderTheSubject) {
+  Start();
+  xterm_->Send("1\r解析器\r");
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行简短描述(必填):"));
+  const auto shows = [&](const std::string& start, const std::string& style) {
+    return xterm_->WaitForLook(
+        [&](const XtermJs::Look& look) {
+          for (size_t i = 0; i < look.lines.size(); ++i) {
+            if (look.lines[i].starts_with(start)) {
+              return look.styles[i] == style;
+            }
+          }
+          return false;
+        },
+        "a row " + start + " in " + style);
+  };
+  xterm_->Send("修复空输入的问题");
+  EXPECT_TRUE(shows("[30/50] feat(解析器): 修复空输入的问题", "d+dim"));
+  xterm_->Send("并且让输出更加清楚一些");
+  EXPECT_TRUE(shows("[52/72] feat(解析器): ", "p3"));
+  xterm_->Send("以便阅读和理解再加一些");
+  EXPECT_TRUE(shows("[74/72] feat(解析器): ", "p1"));
+  xterm_->Send("\r");
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行完整描述(选填):"));
+  EXPECT_EQ(xterm_->Screen().find("/72]"), std::string::npos) << xterm_->Screen();
+  xterm_->Send("\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "feat(解析器): 修复空输入的问题并且让输出更加清楚一些以便阅读和理解再加一些\n\n");
+}
+
 // Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys: Enter answers,
 // Ctrl-A and Ctrl-E move, Alt-B moves by a word, Alt-Backspace takes one.
 TEST_F(XtermJsRun, KeysInKittysAndXtermsFormsAreTheKeysTheyName) {

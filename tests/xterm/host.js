@@ -9,9 +9,11 @@
 //        s                  answered, once everything written before it is drawn, with
 //                           "s <cursor x> <cursor y> <first visible line> <lines> <bracketed
 //                           paste on: 0 or 1>" and then
-//                           that many lines, each "l <hex>" (every line of the history and the
-//                           screen, trailing blanks trimmed, "+" after "l" where the line
-//                           continues the one above it as a wrap)
+//                           that many lines, each "l <hex> <style>" (every line of the history and
+//                           the screen, trailing blanks trimmed, "+" after "l" where the line
+//                           continues the one above it as a wrap; the style is its first cell's
+//                           colour, "d" for the default or "p<n>" for palette colour n, then
+//                           "+dim" where it is dim)
 //   out: k <hex>            bytes the terminal sends to the program (its answers to questions)
 //
 // Started as: node host.js <cols> <rows> <unicode version: 6 or 11>
@@ -41,7 +43,14 @@ function snapshot() {
   const lines = [];
   for (let y = 0; y < buffer.length; ++y) {
     const line = buffer.getLine(y);
-    lines.push('l' + (line.isWrapped ? '+' : ' ') + hex(Buffer.from(line.translateToString(true))));
+    const cell = line.getCell(0);
+    let style = 'd';
+    if (cell) {
+      style = cell.isFgPalette() ? 'p' + cell.getFgColor() : cell.isFgDefault() ? 'd' : 'r';
+      if (cell.isDim()) style += '+dim';
+    }
+    const text = hex(Buffer.from(line.translateToString(true)));
+    lines.push('l' + (line.isWrapped ? '+' : ' ') + text + ' ' + style);
   }
   const paste = term.modes.bracketedPasteMode ? 1 : 0;
   send(`s ${buffer.cursorX} ${buffer.cursorY} ${buffer.viewportY} ${lines.length} ${paste}`);
