@@ -34,14 +34,17 @@ class HistoryRun : public testing::Test {
     repo_.Git(script);
     repo_.Git("echo more > more.txt && git add more.txt");
   }
-  // Starts the program in the repository, with `args`, at the type question.
-  void Start(const std::string& args = "") {
+  // Starts the program in `dir` (the repository by default), with `args`, at the type question.
+  void Start(const std::string& args = "", std::string dir = "") {
+    if (dir.empty()) {
+      dir = repo_.path();
+    }
     std::string program = TIJIAO_BINARY;
     if (UnderWrapper()) {
       program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
     }
     tmux_ = std::make_unique<Tmux>(
-        "cd " + repo_.path() + " && env -i HOME=" + repo_.path() +
+        "cd " + dir + " && env -i HOME=" + repo_.path() +
             " TERM=screen LANG=C.UTF-8 PATH=" + path_ + " TMPDIR=" + tmp_.path() +
             " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
             " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
@@ -199,6 +202,36 @@ TEST_F(HistoryRun, TheHeaderAsItWillBeIsShownUnderTheSubjectWhileItIsTyped) {
   EXPECT_EQ(screen.find("[74/72]"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\n解再加一些\n\n对本次提交进行完整描述(选填):"), std::string::npos)
       << screen;
+}
+
+// Without a history (a repository with no commit yet, or none at all), Up and Tab do nothing and
+// nothing is shown.
+TEST_F(HistoryRun, WithoutAHistoryUpAndTabDoNothing) {
+  TempDir empty;
+  Sh("cd " + empty.path() + " && git init -q && echo a > a && git add a");
+  TempDir outside;
+  for (const std::string& dir : {empty.path(), outside.path()}) {
+    SCOPED_TRACE(dir);
+    Start("", dir);
+    tmux_->Keys("1 Enter");
+    tmux_->Type("x");
+    tmux_->Keys("Up Tab Up Tab");
+    tmux_->Type("y");
+    ASSERT_TRUE(Shows(kScopePrompt + "xy"));
+    tmux_->Keys("Down Enter");
+    ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+    tmux_->Keys("Up");
+    tmux_->Type("s");
+    ASSERT_TRUE(Shows(kSubjectPrompt + "s"));
+    tmux_->Keys("Enter Enter Enter Enter");
+    ASSERT_TRUE(tmux_->WaitFor("status="));
+    // The dialogue says nothing of the history (outside a repository, git commit's own word
+    // comes after it).
+    const std::string screen = tmux_->Screen();
+    const std::string dialogue = screen.substr(0, screen.find("如果本次提交针对某个issue"));
+    EXPECT_EQ(dialogue.find("error"), std::string::npos) << screen;
+    EXPECT_EQ(dialogue.find("fatal"), std::string::npos) << screen;
+  }
 }
 
 // Piped answers read no history: git runs once, to commit.
