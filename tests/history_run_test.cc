@@ -44,8 +44,10 @@ class HistoryRun : public testing::Test {
       program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
     }
     tmux_ = std::make_unique<Tmux>(
-        "cd " + dir + " && env -i HOME=" + repo_.path() +
-            " TERM=screen LANG=C.UTF-8 PATH=" + path_ + " TMPDIR=" + tmp_.path() +
+        // Git looks for a repository no further up than `dir`: the test's directories may lie
+        // inside another one.
+        "cd " + dir + " && env -i HOME=" + repo_.path() + " GIT_CEILING_DIRECTORIES=" + dir +
+            "/.." + " TERM=screen LANG=C.UTF-8 PATH=" + path_ + " TMPDIR=" + tmp_.path() +
             " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
             " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
             " GIT_COMMITTER_EMAIL=a@example.org " +
@@ -160,7 +162,7 @@ TEST_F(HistoryRun, AHangingGitLogDelaysNoKeyAndIsNotLeftRunning) {
   ASSERT_TRUE(Eventually([&] { return !log_pid().empty(); }));
   pid_t program = 0;
   for (const pid_t pid : tmux_->Processes(TIJIAO_BINARY)) {
-    if (ReadFile("/proc/" + std::to_string(pid) + "/comm") == "git-tijiao\n") {
+    if (ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sh\n") {
       program = pid;  // not the shell that started it
     }
   }
