@@ -43,6 +43,8 @@ Rewrapping Learn(const ResizeExpectation& e, bool as_rewrapped, bool as_kept, Re
 ResizePlace PlaceAfterResize(const ResizeExpectation& e, const Layout& after, size_t column,
                              RewrapHabit* habit) {
   const size_t last = after.columns() - 1;
+  // Held past a full row's last column, some terminals (tmux) report the column after it.
+  column = std::min(column, last);
   // Where the new width fills the text's last row exactly, a re-wrapping terminal holds the
   // cursor on that row's last column (tmux) or puts it on the row below (GNU screen).
   const bool below_full_row = e.held && column == 0 && last > 0;

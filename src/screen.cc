@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "graphemes.h"
 #include "text.h"
@@ -119,7 +120,11 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   // A terminal that re-wraps its lines has the cursor on its character, laid out for the new
   // width (the prompt's first rows may have gone into its history, where nothing reaches them);
   // one that keeps its rows, where it was.
-  MoveAs(PlaceAfterResize(expected_, layout_, column, rewrap_));
+  const ResizePlace place = PlaceAfterResize(expected_, layout_, column, rewrap_);
+  MoveAs(place);
+  if (place.off_full_row && (rows_ == 0 || screen_row + 1 < rows_)) {
+    ++screen_row;  // the line feed took the cursor a row down (at the screen's bottom, it scrolled)
+  }
   if (view_.window() && cursor_.row < screen_row) {
     // The screen was the answer's alone: what the terminal re-wrapped above its first row is
     // left of it (or of its copies in the terminal's history), so the prompt goes to the top.
@@ -294,7 +299,13 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     }
   }
   MoveTo(at);
-  Erase(at.col == 0 && from == buffer.line().size());
+  if (layout_.columns() == 1 && from < buffer.line().size()) {
+    // One column: every row is one cell, written over whole, and an erase at a row's start would
+    // part it from the row before (at tmux, in its history too). What is below is erased after.
+    erase_after_ = true;
+  } else {
+    Erase(at.col == 0 && from == buffer.line().size());
+  }
   WriteRows(buffer, from, stop_row);
 }
 
@@ -352,6 +363,9 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
       // The terminal holds the cursor on the full row's last column until the next character;
       // the layout has it at the start of the next row, where Enter's echo would put it too.
       out_ += "\r\n";
+    }
+    if (std::exchange(erase_after_, false)) {
+      out_ += "\x1b[J";
     }
     DrawPreview(buffer);
   }

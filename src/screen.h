@@ -145,6 +145,7 @@ class Screen {
   std::string preview_;     // the header's start, where the header is previewed
   size_t preview_row_ = 0;  // the row it is shown on, where it is
   bool preview_shown_ = false;
-  Cell cursor_;  // where the terminal's cursor is
+  bool erase_after_ = false;  // what is below the text is erased once it is written
+  Cell cursor_;               // where the terminal's cursor is
   std::string out_;
 };

@@ -484,26 +484,30 @@ TEST_F(ResizeRun, AClusterDrawnAsItsCharactersWrapsAsTheyDo) {
 }
 
 // A window one column wide, where no Chinese character fits (a stand-in shows each), then wide
-// again: the question once, on the screen and in the history. (At tmux the prompt's first rows
-// go into its history at one column, where no program reaches them, and come back doubled: not
-// yet mended.)
+// again: the question once, on the screen and in the history. At tmux the prompt's first rows go
+// into its history at one column, where no program reaches them: the rows on the screen are
+// written over, not erased first, so that they stay one line with those.
 TEST_F(ResizeRun, OneColumnThenWideShowsTheQuestionOnce) {
-  for (const Kind kind : {Kind::kXtermJs}) {
+  for (const Kind kind : {Kind::kTmux, Kind::kXtermJs}) {
     std::string why;
     if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
       GTEST_SKIP() << why;
     }
-    ASSERT_NO_FATAL_FAILURE(Start(80, kind));
-    term_->Type("ab");
-    ASSERT_TRUE(Settled(Pieces("ab"), 2));
-    Resize(1);
-    ASSERT_TRUE(Eventually([&] {
-      // Stand-ins, one a row (xterm.js is never narrower than two columns: two a row).
-      return term_->Look().screen.find("?\n?") != std::string::npos;
-    })) << term_->Look().screen;
-    Resize(80);
-    ASSERT_TRUE(Settled(Pieces("ab"), 2));
-    term_.reset();
+    // (At xterm.js, 1 then 23 columns still loses the empty line above the question.)
+    for (const int wide : kind == Kind::kTmux ? std::vector<int>{80, 23} : std::vector<int>{80}) {
+      SCOPED_TRACE(std::to_string(wide) + (kind == Kind::kTmux ? " at tmux" : " at xterm.js"));
+      ASSERT_NO_FATAL_FAILURE(Start(80, kind));
+      term_->Type("ab");
+      ASSERT_TRUE(Settled(Pieces("ab"), 2));
+      Resize(1);
+      ASSERT_TRUE(Eventually([&] {
+        // Stand-ins, one a row (xterm.js is never narrower than two columns: two a row).
+        return term_->Look().screen.find("?\n?") != std::string::npos;
+      })) << term_->Look().screen;
+      Resize(wide);
+      ASSERT_TRUE(Settled(Pieces("ab"), 2));
+      term_.reset();
+    }
   }
 }
 
