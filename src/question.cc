@@ -7,16 +7,16 @@ void TerminalQuestion::Ask(About about) {
   due_ = Clock::now() + std::chrono::milliseconds(kAnswerWait);
 }
 
-bool TerminalQuestion::Answered() {
+TerminalQuestion::Answer TerminalQuestion::Answered() {
   if (set_aside_ > 0) {
     --set_aside_;  // answers come in the order of their questions
-    return false;
+    return Answer::kSetAside;
   }
   if (!out()) {
-    return false;
+    return Answer::kUnasked;
   }
   about_ = About::kNothing;
-  return true;
+  return Answer::kOurs;
 }
 
 void TerminalQuestion::GiveUp() {

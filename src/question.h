@@ -17,9 +17,10 @@ class TerminalQuestion {
   void Ask(About about);
   About about() const { return about_; }
   bool out() const { return about_ != About::kNothing; }
-  /// An answer came: true where it answers the question out, which it ends; false for one to a
-  /// question given up on, set aside, or one that nothing asked for.
-  bool Answered();
+  /// An answer came: kOurs where it answers the question out, which it ends; kSetAside for one
+  /// to a question given up on; kUnasked for one that nothing asked for.
+  enum class Answer { kOurs, kSetAside, kUnasked };
+  Answer Answered();
   /// The question is given up on (the window changed, the screen was cleared, its time is up):
   /// its answer, still to come, is set aside when it comes.
   void GiveUp();

@@ -79,7 +79,12 @@ bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
 
 void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
   const TerminalQuestion::About about = question_.about();
-  if (!question_.Answered()) {
+  if (const TerminalQuestion::Answer answer = question_.Answered();
+      answer != TerminalQuestion::Answer::kOurs) {
+    if (answer == TerminalQuestion::Answer::kSetAside) {
+      // To a question given up on: late, perhaps, but the terminal answers, and is asked again.
+      widths_->Resume();
+    }
     return;  // to a question given up on, or asked of another screen
   }
   if (about == TerminalQuestion::About::kPlace) {

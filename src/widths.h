@@ -47,8 +47,10 @@ class TerminalWidths {
   bool Unsure(std::string_view cluster) const { return Of(cluster).unsure; }
   /// The terminal drew `cluster` in `columns`: clusters of its kind are laid out so from now on.
   void Learn(std::string_view cluster, int columns);
-  /// The terminal did not answer: the defaults stay, and nothing is asked again.
+  /// The terminal did not answer: the defaults stay, and nothing is asked again, until an answer
+  /// that came late shows that it does answer (Resume).
   void GiveUp() { asking_ = false; }
+  void Resume() { asking_ = true; }
   bool asking() const { return asking_; }
 
  private:

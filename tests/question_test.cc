@@ -13,10 +13,10 @@ TEST(TerminalQuestion, WaitsForItsAnswerUntilItsTimeIsUp) {
   EXPECT_TRUE(question.out());
   EXPECT_GT(question.Wait(), 0);
   EXPECT_LE(question.Wait(), TerminalQuestion::kAnswerWait);
-  EXPECT_TRUE(question.Answered());
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
   EXPECT_FALSE(question.out());
   EXPECT_EQ(question.Wait(), -1);
-  EXPECT_FALSE(question.Answered());  // nothing asked for it
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kUnasked);
 }
 
 // Answers come in the order of their questions: those to questions given up on are set aside, so
@@ -28,14 +28,14 @@ TEST(TerminalQuestion, AnswersToQuestionsGivenUpOnAreSetAside) {
   question.Ask(About::kPlace);
   question.GiveUp();  // another, before the terminal answered
   question.Ask(About::kPlace);
-  EXPECT_FALSE(question.Answered());
-  EXPECT_FALSE(question.Answered());
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kSetAside);
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kSetAside);
   EXPECT_EQ(question.about(), About::kPlace);
-  EXPECT_TRUE(question.Answered());
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
   question.Ask(About::kWidth);
   question.Close();
   question.Ask(About::kWidth);
-  EXPECT_TRUE(question.Answered());
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
 }
 
 }  // namespace

@@ -295,6 +295,26 @@ TEST(Screen, AListTakesAtMostAScreenful) {
   EXPECT_EQ(screen.TakeOutput(), "\r\nparser  pager\r\n> ");
 }
 
+// An answer slower than its time (a loaded machine) is set aside when it comes, but it shows that
+// the terminal answers: a later resize asks it where its cursor stands again.
+TEST(Screen, AnAnswerThatCameLateHasTheTerminalAskedAgain) {
+  LineBuffer buffer("> ");
+  TerminalHabits terminal;
+  Screen screen(20, terminal, buffer.answer_start());
+  screen.Start(buffer);
+  size_t changed = std::string::npos;
+  Type(&buffer, "\U0001F600", &changed);
+  screen.Refresh(buffer, changed);
+  ASSERT_TRUE(screen.awaiting());
+  screen.NoAnswer(buffer, /*late=*/true);  // its time is up
+  EXPECT_FALSE(terminal.widths.asking());
+  screen.Answer(buffer, 1, 3);  // then it comes
+  EXPECT_TRUE(terminal.widths.asking());
+  (void)screen.TakeOutput();
+  screen.Resize(buffer, 10);
+  EXPECT_EQ(screen.TakeOutput(), kCursorQuestion);
+}
+
 // A terminal that does not answer keeps the defaults; nothing is asked of it again.
 TEST(Screen, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   LineBuffer buffer("> ");

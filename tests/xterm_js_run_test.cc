@@ -114,7 +114,8 @@ TEST_F(XtermJsRun, TheHeaderAsItWillBeIsShownUnderTheSubject) {
   EXPECT_EQ(xterm_->Screen().find("/72]"), std::string::npos) << xterm_->Screen();
   xterm_->Send("\r\r\r");
   EXPECT_EQ(Status(), 0);
-  EXPECT_EQ(git_.message(), "feat(解析器): 修复空输入的问题并且让输出更加清楚一些以便阅读和理解再加一些\n\n");
+  EXPECT_EQ(git_.message(),
+            "feat(解析器): 修复空输入的问题并且让输出更加清楚一些以便阅读和理解再加一些\n\n");
 }
 
 // Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys: Enter answers,
