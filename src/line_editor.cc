@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "output.h"
@@ -39,7 +40,7 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
     if (answer_key) {
       tabbed_ = tabbed;  // not a key the person pressed
     } else {
-      pending_recall_ = -1;  // a key came after the one that asked for the history
+      pending_recall_.reset();  // a key came after the one that asked for the history
     }
     switch (key.kind) {
       case Key::Kind::kEnter:
@@ -122,9 +123,8 @@ void Editor::Recall(const std::vector<std::string>* recent,
   completions_.assign(completions->begin(), completions->end());
   first_ = first;
   edited_.assign(recent->size() + 1, std::nullopt);
-  if (pending_recall_ >= 0) {
-    const auto kind = static_cast<Key::Kind>(pending_recall_);
-    pending_recall_ = -1;
+  if (pending_recall_) {
+    const Key::Kind kind = *std::exchange(pending_recall_, std::nullopt);
     const size_t changed = Recalled(kind, false);
     screen_.Refresh(buffer_, changed);
   }
@@ -138,7 +138,7 @@ size_t Editor::Recalled(Key::Kind kind, bool again) {
   if (recent_ == nullptr) {
     // Not read yet: the history is asked for, and this key acts once it comes.
     wants_history_ = true;
-    pending_recall_ = static_cast<int>(kind);
+    pending_recall_ = kind;
     return std::string::npos;
   }
   if (!choices_.empty()) {
@@ -157,14 +157,13 @@ size_t Editor::Recalled(Key::Kind kind, bool again) {
 }
 
 size_t Editor::StepThroughHistory(bool down) {
-  const int next = at_ + (down ? -1 : 1);
-  if (next < -1 || next >= static_cast<int>(recent_->size())) {
+  if (down ? slot_ == 0 : slot_ >= recent_->size()) {
     return std::string::npos;
   }
-  edited_[static_cast<size_t>(at_ + 1)] = std::string(buffer_.answer());
-  at_ = next;
-  const std::optional<std::string>& edited = edited_[static_cast<size_t>(at_ + 1)];
-  return buffer_.Replace(edited ? *edited : (*recent_)[static_cast<size_t>(at_)]);
+  edited_[slot_] = std::string(buffer_.answer());
+  slot_ = down ? slot_ - 1 : slot_ + 1;
+  const std::optional<std::string>& edited = edited_[slot_];
+  return buffer_.Replace(edited ? *edited : (*recent_)[slot_ - 1]);
 }
 
 size_t Editor::Step(bool down) {

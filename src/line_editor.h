@@ -121,17 +121,17 @@ class Editor {
   KeyDecoder decoder_;
   TerminalHabits* habits_;
   std::span<const std::string_view> choices_;
-  // The earlier answers, once read: where Up and Down stand among them (-1: the answer being
-  // typed), what each was edited into meanwhile, and what Tab completes from.
+  // The earlier answers, once read: where Up and Down stand among them, what each was edited
+  // into meanwhile, and what Tab completes from.
   bool recalls_ = false;
   bool wants_history_ = false;
-  int pending_recall_ = -1;  // the Up, Down or Tab (a Key::Kind) that asked for them, or -1
+  std::optional<Key::Kind> pending_recall_;  // the Up, Down or Tab that asked for them
   const std::vector<std::string>* recent_ = nullptr;
   std::vector<std::string_view> completions_;
   std::string first_;
   bool first_given_ = false;
-  int at_ = -1;
-  std::vector<std::optional<std::string>> edited_;  // [0]: the answer being typed
+  size_t slot_ = 0;  // 0: the answer being typed; n: the nth most recent
+  std::vector<std::optional<std::string>> edited_;  // by slot
   Screen screen_;
   std::string preview_;     // the header's start, where the header is previewed
   bool tabbed_ = false;     // the last key was Tab

@@ -18,9 +18,11 @@ std::string Log(std::initializer_list<std::string> messages) {
 
 // Messages in this program's layout give back every answer; others give what parses of them.
 TEST(ParseHistory, ReadsEachFieldBackMostRecentFirst) {
-  const EarlierAnswers answers = ParseHistory(Log({
+  const std::string in_this_layout =
       "fix(解析器): 修复空输入\n\n对空行也返回错误\n\nBREAKING CHANGE: 旧接口去掉\n\nCloses fix "
-      "#12\n",
+      "#12\n";
+  const EarlierAnswers answers = ParseHistory(Log({
+      in_this_layout,
       "feat(io)!: stream the output\n\nA body written\nover two lines.\n\nSigned-off-by: A <a@b>\n",
       "Merge branch 'topic'\n",
       "docs: no scope\n",

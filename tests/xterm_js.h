@@ -20,10 +20,10 @@ class XtermJs {
  public:
   /// What the terminal shows at one moment.
   struct Look {
-    std::vector<std::string> lines;  // the history and the screen
-    std::vector<bool> wrapped;       // the line continues the one above it
+    std::vector<std::string> lines;   // the history and the screen
+    std::vector<bool> wrapped;        // the line continues the one above it
     std::vector<std::string> styles;  // its first cell's colour: "d", "p<n>", then "+dim"
-    int top = 0;                     // the screen's first line
+    int top = 0;                      // the screen's first line
     int rows = 0;
     int x = 0;  // the cursor, on the screen
     int y = 0;
