@@ -493,16 +493,18 @@ TEST_F(ResizeRun, OneColumnThenWideShowsTheQuestionOnce) {
     if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
       GTEST_SKIP() << why;
     }
-    // (At xterm.js, 1 then 23 columns still loses the empty line above the question.)
-    for (const int wide : kind == Kind::kTmux ? std::vector<int>{80, 23} : std::vector<int>{80}) {
+    for (const int wide : {80, 23}) {
       SCOPED_TRACE(std::to_string(wide) + (kind == Kind::kTmux ? " at tmux" : " at xterm.js"));
       ASSERT_NO_FATAL_FAILURE(Start(80, kind));
       term_->Type("ab");
       ASSERT_TRUE(Settled(Pieces("ab"), 2));
       Resize(1);
       ASSERT_TRUE(Eventually([&] {
-        // Stand-ins, one a row (xterm.js is never narrower than two columns: two a row).
-        return term_->Look().screen.find("?\n?") != std::string::npos;
+        // Stand-ins, one a row (xterm.js, never narrower than two columns, tells the program
+        // two: a Chinese character then fits).
+        const std::string screen = term_->Look().screen;
+        return screen.find("?\n?") != std::string::npos ||
+               screen.find("\n说\n明\n") != std::string::npos;
       })) << term_->Look().screen;
       Resize(wide);
       ASSERT_TRUE(Settled(Pieces("ab"), 2));

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -233,6 +234,9 @@ void XtermJs::Pump() {
 void XtermJs::Send(const std::string& bytes) { session_.Type(bytes); }
 
 void XtermJs::Resize(int columns) {
+  // xterm.js is never narrower than two columns, and VS Code tells the program the emulator's
+  // size, so the program is told no less either.
+  columns = std::max(columns, 2);
   int done = 0;
   {
     std::lock_guard lock(mutex_);

@@ -50,7 +50,8 @@ class XtermJs {
   void Send(const std::string& bytes);
   /// Pastes `text` as xterm.js does.
   void Paste(const std::string& text) { ToNode("p " + Hex(text) + "\n"); }
-  /// Makes the window `columns` wide: xterm.js re-lays its lines, then the program is told.
+  /// Makes the window `columns` wide (at least two, as xterm.js has it): xterm.js re-lays its
+  /// lines, then the program is told.
   void Resize(int columns);
   /// What the terminal shows once everything the program wrote so far is drawn.
   Look Snapshot();
