@@ -586,9 +586,10 @@ void TerminalDialogue::ReadHistory() {
       std::chrono::steady_clock::now() < history_due_) {
     return;  // more to come
   }
-  // Whole, cut at the limit, failed, or too slow: only a run that said all it had to is read.
-  const bool whole = history_run_->fd() < 0 && history_bytes_.size() < kHistoryBytes;
-  if (history_run_->Succeeded() || (!whole && history_run_->fd() < 0)) {
+  // Read to its end by a git that succeeded, or up to the limit, it is the history; failed or
+  // too slow, there is none.
+  const bool read = history_run_->fd() < 0;
+  if (read && (history_bytes_.size() >= kHistoryBytes || history_run_->Succeeded())) {
     history_ = ParseHistory(history_bytes_);
   }
   history_run_.reset();

@@ -114,7 +114,7 @@ class SpawnSetup {
 
   /// Returns 0, or the error number of the first call that failed. Without `errors_too`,
   /// standard error goes to /dev/null.
-  int Prepare(int output_fd, bool errors_too = true) {
+  int Prepare(int output_fd, bool errors_too) {
     int rc = posix_spawn_file_actions_init(&actions_);
     actions_ready_ = rc == 0;
     if (rc == 0) {
@@ -159,6 +159,27 @@ class SpawnSetup {
   bool attr_ready_ = false;
 };
 
+// Starts `program` with the set-up above, its output (and errors, with `errors_too`) on
+// `output_fd`. posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a
+// shell.
+bool Spawn(const std::string& program, const std::vector<std::string>& argv,
+           const std::vector<std::string>& env, int output_fd, bool errors_too, pid_t* pid,
+           Error* err) {
+  SpawnSetup setup;
+  int rc = setup.Prepare(output_fd, errors_too);
+  if (rc == 0) {
+    std::vector<char*> c_argv = CStrings(argv);
+    std::vector<char*> c_env = CStrings(env);
+    rc = posix_spawn(pid, program.c_str(), setup.actions(), setup.attr(), c_argv.data(),
+                     c_env.data());
+  }
+  if (rc != 0) {
+    *err = PosixError("fork/exec " + program, rc);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
@@ -172,24 +193,13 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
   }
   FdCloser read_end(pipe_fds[0]);
   FdCloser write_end(pipe_fds[1]);
-  SpawnSetup setup;
-  if (const int rc = setup.Prepare(pipe_fds[1]); rc != 0) {
-    *err = PosixError("fork/exec " + program, rc);
-    return false;
-  }
-  std::vector<char*> c_argv = CStrings(argv);
-  std::vector<char*> c_env = CStrings(env);
   // An interrupt that came before git starts keeps it from starting at all.
   signals.LetIn();
   if (!after_ending && signals.first_ending() != 0) {
     return true;
   }
   pid_t pid = 0;
-  // posix_spawn, unlike posix_spawnp, never hands a file that is not a program to a shell.
-  if (const int rc = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
-                                 c_argv.data(), c_env.data());
-      rc != 0) {
-    *err = PosixError("fork/exec " + program, rc);
+  if (!Spawn(program, argv, env, pipe_fds[1], /*errors_too=*/true, &pid, err)) {
     return false;
   }
   signals.Watch(pid);
@@ -274,18 +284,8 @@ bool BackgroundRun::Start(const std::string& program, const std::vector<std::str
   }
   FdCloser read_end(pipe_fds[0]);
   FdCloser write_end(pipe_fds[1]);
-  SpawnSetup setup;
-  if (const int rc = setup.Prepare(pipe_fds[1], /*errors_too=*/false); rc != 0) {
-    *err = PosixError("fork/exec " + program, rc);
-    return false;
-  }
-  std::vector<char*> c_argv = CStrings(argv);
-  std::vector<char*> c_env = CStrings(env);
   pid_t pid = 0;
-  if (const int rc = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
-                                 c_argv.data(), c_env.data());
-      rc != 0) {
-    *err = PosixError("fork/exec " + program, rc);
+  if (!Spawn(program, argv, env, pipe_fds[1], /*errors_too=*/false, &pid, err)) {
     return false;
   }
   run->reset(new BackgroundRun(pid, read_end.Release()));

@@ -405,7 +405,7 @@ void Screen::DrawPreview(const LineBuffer& buffer) {
   for (size_t pos = 0; pos < header.size();) {
     const size_t end = ClusterEnd(header, pos);
     const std::string_view cluster = std::string_view(header).substr(pos, end - pos);
-    const size_t w = ColumnsOf(cluster, layout_.columns());
+    const auto w = static_cast<size_t>(widths_->Width(cluster));
     if (used + w > limit) {
       shown += "...";
       used += 3;

@@ -55,6 +55,10 @@ class HistoryRun : public testing::Test {
         80, 24, "选择或输入一个提交类型(必填):");
   }
   testing::AssertionResult Shows(const std::string& row) const { return tmux_->WaitForRow(row); }
+  // Waits for `prompt`, as a row shows it without its trailing blank.
+  testing::AssertionResult Asks(const std::string& prompt) const {
+    return tmux_->WaitFor(prompt.substr(0, prompt.size() - 1));
+  }
   std::string Message() const { return repo_.Git("git log -1 --format=%B"); }
 
   std::string path_ = "/usr/bin:/bin";
@@ -81,7 +85,7 @@ TEST_F(HistoryRun, TabCompletesAndUpRecallsTheScopesOfTheHistory) {
   ASSERT_TRUE(Shows(kScopePrompt.substr(0, kScopePrompt.size() - 1)));
   tmux_->Type("ui");
   tmux_->Keys("Enter");
-  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  ASSERT_TRUE(Asks(kSubjectPrompt));
   tmux_->Type("s");
   tmux_->Keys("Enter Enter Enter Enter");
   ASSERT_TRUE(tmux_->WaitFor("status=0"));
@@ -95,7 +99,7 @@ TEST_F(HistoryRun, UpAndDownRecallEarlierAnswersWithTheirEditsKept) {
   tmux_->Keys("2 Enter");
   tmux_->Type("io");
   tmux_->Keys("Enter");
-  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  ASSERT_TRUE(Asks(kSubjectPrompt));
   tmux_->Type("new");
   tmux_->Keys("Up");
   ASSERT_TRUE(Shows(kSubjectPrompt + "支持空输入"));
@@ -107,7 +111,7 @@ TEST_F(HistoryRun, UpAndDownRecallEarlierAnswersWithTheirEditsKept) {
   tmux_->Keys("Down Down");
   ASSERT_TRUE(Shows(kSubjectPrompt + "new"));
   tmux_->Keys("Up Up Enter");
-  ASSERT_TRUE(tmux_->WaitFor(kBodyPrompt.substr(0, kBodyPrompt.size() - 1)));
+  ASSERT_TRUE(Asks(kBodyPrompt));
   tmux_->Keys("Up");  // the one body of the history
   ASSERT_TRUE(Shows(kBodyPrompt + "对空行也返回结果"));
   tmux_->Keys("Enter Enter Enter");
@@ -153,7 +157,7 @@ TEST_F(HistoryRun, AHangingGitLogDelaysNoKeyAndIsNotLeftRunning) {
   ASSERT_TRUE(Eventually([&] { return !log_pid().empty(); }));
   EXPECT_TRUE(gone(log_pid()));
   tmux_->Keys("Up Enter");  // nothing to recall: abc stays
-  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  ASSERT_TRUE(Asks(kSubjectPrompt));
   tmux_->Keys("C-c");
 
   unlink((git.dir() + "/log.pid").c_str());
@@ -181,7 +185,7 @@ TEST_F(HistoryRun, TheHeaderAsItWillBeIsShownUnderTheSubjectWhileItIsTyped) {
   tmux_->Keys("1 Enter");
   tmux_->Type("解析器");
   tmux_->Keys("Enter");
-  ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+  ASSERT_TRUE(Asks(kSubjectPrompt));
   const auto coloured = [&](const std::string& row) {
     return tmux_->WaitForScreen(
         [&](const std::string&) {
@@ -221,7 +225,7 @@ TEST_F(HistoryRun, WithoutAHistoryUpAndTabDoNothing) {
     tmux_->Type("y");
     ASSERT_TRUE(Shows(kScopePrompt + "xy"));
     tmux_->Keys("Down Enter");
-    ASSERT_TRUE(tmux_->WaitFor(kSubjectPrompt.substr(0, kSubjectPrompt.size() - 1)));
+    ASSERT_TRUE(Asks(kSubjectPrompt));
     tmux_->Keys("Up");
     tmux_->Type("s");
     ASSERT_TRUE(Shows(kSubjectPrompt + "s"));
