@@ -274,13 +274,13 @@ TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
   for (int run = GetParam() * 50; run < GetParam() * 50 + 50; ++run) {
     const int sig = kSignals[random() % 3];
     SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
-    // Now and then, on a loaded machine, a git ended by a signal leaves its index lock behind
-    // (git's own doing: the run before has ended, and with it every git of its own); it would make
-    // the next commit fail, so it goes, and is said.
-    const std::string lock = repo.path() + "/.git/index.lock";
-    if (access(lock.c_str(), F_OK) == 0) {
-      std::printf("run %d: the index lock a git ended by a signal left is removed\n", run);
-      unlink(lock.c_str());
+    // Now and then, on a loaded machine, a git ended by a signal leaves a lock behind (the index's,
+    // or HEAD's): git creates a lock file a moment before its own handler would remove it. The run
+    // before has ended, and with it every git of its own; a lock left would make the next commit
+    // fail, so it goes, and is said.
+    const std::string left = repo.Git("find .git -name '*.lock' -print -delete");
+    if (!left.empty()) {
+      std::printf("run %d: a git ended by a signal left %s", run, left.c_str());
     }
     repo.Git("echo " + std::to_string(run) + " >> hello.txt && git add hello.txt");
     Background program(call(run));
