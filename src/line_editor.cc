@@ -15,12 +15,12 @@
 #include "text.h"
 
 void Editor::Show(WindowSize size, bool fresh) {
-  screen_ = Screen(size.columns, *habits_, buffer_.answer_start(), size.rows);
-  screen_.Preview(preview_);
+  display_ = Display(size.columns, *habits_, buffer_.answer_start(), size.rows);
+  display_.Preview(preview_);
   if (fresh) {
-    screen_.Start(buffer_);
+    display_.Start(buffer_);
   } else {
-    screen_.DrawAll(buffer_);
+    display_.DrawAll(buffer_);
   }
 }
 
@@ -66,20 +66,20 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
       case Key::Kind::kDown:
       case Key::Kind::kTab:
         if (key.kind == Key::Kind::kTab) {
-          screen_.Refresh(buffer_, changed);  // a list is shown below what is drawn
+          display_.Refresh(buffer_, changed);  // a list is shown below what is drawn
           changed = std::string::npos;
         }
         changed = std::min(changed, Recalled(key.kind, tabbed));
         break;
       case Key::Kind::kClearScreen:
-        screen_.Refresh(buffer_, changed);
+        display_.Refresh(buffer_, changed);
         changed = std::string::npos;
-        screen_.Clear(buffer_);
+        display_.Clear(buffer_);
         break;
       case Key::Kind::kCursorReport:
-        screen_.Refresh(buffer_, changed);  // what came before it is shown in order
+        display_.Refresh(buffer_, changed);  // what came before it is shown in order
         changed = std::string::npos;
-        screen_.Answer(buffer_, key.row, key.column);
+        display_.Answer(buffer_, key.row, key.column);
         ++attributes_due_;  // the answer to the question asked with it follows
         break;
       case Key::Kind::kDeviceAttributes:
@@ -88,9 +88,9 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
           break;
         }
         // Before the cursor report: the terminal answers no cursor report; wait no longer.
-        screen_.Refresh(buffer_, changed);
+        display_.Refresh(buffer_, changed);
         changed = std::string::npos;
-        screen_.NoAnswer(buffer_);
+        display_.NoAnswer(buffer_);
         break;
       case Key::Kind::kTerminalVersion:
         if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
@@ -108,7 +108,7 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
     }
   }
   pending->erase(0, used);
-  screen_.Refresh(buffer_, changed);
+  display_.Refresh(buffer_, changed);
   return event;
 }
 
@@ -126,7 +126,7 @@ void Editor::Recall(const std::vector<std::string>* recent,
   if (pending_recall_) {
     const Key::Kind kind = *std::exchange(pending_recall_, std::nullopt);
     const size_t changed = Recalled(kind, false);
-    screen_.Refresh(buffer_, changed);
+    display_.Refresh(buffer_, changed);
   }
 }
 
@@ -205,7 +205,7 @@ size_t Editor::Complete(std::span<const std::string_view> choices, bool again) {
     return buffer_.Replace(common);
   }
   if (again) {
-    screen_.List(buffer_, matches);
+    display_.List(buffer_, matches);
   }
   return std::string::npos;
 }

@@ -20,7 +20,7 @@
 #include "history.h"
 #include "keys.h"
 #include "line_buffer.h"
-#include "screen.h"
+#include "display.h"
 #include "signals.h"
 #include "terminal.h"
 #include "widths.h"
@@ -61,7 +61,7 @@ class Editor {
         decoder_(signal_keys),
         habits_(&habits),
         choices_(choices),
-        screen_(80, habits, buffer_.answer_start()) {}
+        display_(80, habits, buffer_.answer_start()) {}
 
   /// Shows the prompt and the answer so far for a terminal of `size`: `fresh` from the current
   /// cursor (the first time), otherwise again from the start of the current row.
@@ -70,7 +70,7 @@ class Editor {
   /// only the beginning of a key is left (taken as it is when `final`), then shows what changed.
   Event Feed(std::string* pending, bool final);
   /// The width of the window the answer is laid out for.
-  size_t columns() const { return screen_.columns(); }
+  size_t columns() const { return display_.columns(); }
 
   /// For a question whose earlier answers are recalled: Up and Down step through `recent` (the
   /// most recent first) as readline steps through its history, Tab completes from `completions`
@@ -85,21 +85,21 @@ class Editor {
   void RecallLater() { recalls_ = true; }
   bool wants_history() const { return wants_history_; }
   /// Shows it all again for a terminal now of `size`.
-  void Resize(WindowSize size) { screen_.Resize(buffer_, size.columns, size.rows); }
+  void Resize(WindowSize size) { display_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
-  void Finish() { screen_.Finish(buffer_); }
+  void Finish() { display_.Finish(buffer_); }
   /// How long more to wait for the terminal's answer, in milliseconds (0 when the time is up), or
   /// -1 when none is awaited.
-  int AnswerWait() const { return screen_.AnswerWait(); }
+  int AnswerWait() const { return display_.AnswerWait(); }
   /// The time for the terminal's answer is up: what changed is shown as guessed.
-  void NoAnswer() { screen_.NoAnswer(buffer_, /*late=*/true); }
+  void NoAnswer() { display_.NoAnswer(buffer_, /*late=*/true); }
   /// The terminal has been quiet for as long as QuietLimit allows.
   void Pause() { decoder_.Pause(); }
   /// How long the terminal may stay quiet before Pause, in milliseconds; 0 for no limit.
   int QuietLimit() const { return decoder_.QuietLimit(); }
 
   /// What to send to the terminal since the last call.
-  std::string TakeOutput() { return screen_.TakeOutput(); }
+  std::string TakeOutput() { return display_.TakeOutput(); }
   /// The state the terminal reported for synchronized output (1 to 4, as DECRQM answers, 0 for
   /// a mode it does not know), or -1 before it said.
   int synchronized_output() const { return synchronized_output_; }
@@ -132,7 +132,7 @@ class Editor {
   bool first_given_ = false;
   size_t slot_ = 0;  // 0: the answer being typed; n: the nth most recent
   std::vector<std::optional<std::string>> edited_;  // by slot
-  Screen screen_;
+  Display display_;
   std::string preview_;     // the header's start, where the header is previewed
   bool tabbed_ = false;     // the last key was Tab
   int attributes_due_ = 0;  // "what are you" answers still to come after cursor reports that came

@@ -15,13 +15,6 @@ void Screen::Start(const LineBuffer& buffer) {
     return;
   }
   WriteRows(buffer, 0, std::string::npos);
-  // Keys typed ahead of the prompt may hold a kind of cluster not yet asked about: drawn as
-  // guessed, it is asked about now, and its rows drawn again with the answer.
-  if (const size_t unsure = layout_.unsure();
-      unsure != std::string::npos && Ask(buffer, unsure, layout_.RowOf(unsure))) {
-    held_ = true;
-    held_from_ = unsure;
-  }
 }
 
 void Screen::DrawAll(const LineBuffer& buffer) {
@@ -33,21 +26,8 @@ void Screen::DrawAll(const LineBuffer& buffer) {
 }
 
 void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
-  if (question_.out()) {
-    held_ = true;
-    held_from_ = std::min(held_from_, changed);
-    return;
-  }
   if (changed != std::string::npos) {
-    layout_.Update(buffer.line(), changed);
-    const size_t row = layout_.RowOf(std::min(changed, buffer.line().size()));
-    const size_t from = row > 0 ? row - 1 : 0;
-    if (layout_.unsure() != std::string::npos && Ask(buffer, layout_.unsure(), from)) {
-      held_ = true;
-      held_from_ = changed;
-      return;
-    }
-    DrawFrom(buffer, from);
+    DrawFrom(buffer, Relayout(buffer, changed));
     return;
   }
   const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
@@ -58,74 +38,46 @@ void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
   MoveTo(cell);
 }
 
-bool Screen::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
+size_t Screen::Relayout(const LineBuffer& buffer, size_t changed) {
+  layout_.Update(buffer.line(), changed);
+  const size_t row = layout_.RowOf(std::min(changed, buffer.line().size()));
+  return row > 0 ? row - 1 : 0;
+}
+
+size_t Screen::DrawAlone(const LineBuffer& buffer, size_t offset, size_t row) {
   const std::string_view cluster = std::string_view(buffer.line()).substr(offset);
   const size_t size = layout_.ClusterAfter(buffer.line(), offset) - offset;
-  // Drawn at a row's start, the cluster must not reach the row's end, however wide a terminal
-  // makes it: the answer's column tells its width only if it did not wrap.
   constexpr size_t kLongest = 32;
   if (size > kLongest || layout_.columns() < 2 * size + 2) {
-    return false;
+    return 0;
   }
   MoveTo({row, 0});
   out_.append(cluster.substr(0, size));
   out_ += kCursorQuestion;
   out_ += '\r';
-  asked_ = offset;
-  asked_cluster_.assign(cluster.substr(0, size));
-  question_.Ask(TerminalQuestion::About::kWidth);
-  return true;
+  return size;
 }
 
-void Screen::Answer(const LineBuffer& buffer, size_t row, size_t column) {
-  const TerminalQuestion::About about = question_.about();
-  if (const TerminalQuestion::Answer answer = question_.Answered();
-      answer != TerminalQuestion::Answer::kOurs) {
-    if (answer == TerminalQuestion::Answer::kSetAside) {
-      // To a question given up on: late, perhaps, but the terminal answers, and is asked again.
-      widths_->Resume();
-    }
-    return;  // to a question given up on, or asked of another screen
+ResizeExpectation Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows,
+                                 std::optional<Cell> before) {
+  if (rows > 0) {
+    rows_ = rows;
   }
-  if (about == TerminalQuestion::About::kPlace) {
-    Placed(buffer, row > 0 ? row - 1 : 0, column > 0 ? column - 1 : 0);
-    return;
-  }
-  // Of the cluster as it was asked about: keys typed since may have changed or removed it.
-  widths_->Learn(asked_cluster_, static_cast<int>(column > 0 ? column - 1 : 0));
-  ShowHeld(buffer);
+  const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
+  layout_ = Layout(columns, *widths_, floor_);
+  layout_.Update(buffer.line(), 0);
+  return ExpectResize(layout_, buffer.line(), buffer.cursor(), before.value_or(cursor_),
+                      below_full_end);
 }
 
-void Screen::NoAnswer(const LineBuffer& buffer, bool late) {
-  const TerminalQuestion::About about = question_.about();
-  if (late) {
-    question_.GiveUp();  // its answer may still come
-  } else {
-    question_.Close();
+void Screen::MoveAs(ResizePlace place) {
+  if (place.off_full_row) {
+    out_ += "\r\n";
   }
-  if (about == TerminalQuestion::About::kPlace) {
-    // Nothing to go by: the terminal is taken to have re-wrapped, as most do.
-    MoveAs(AssumeRewrapped(expected_, layout_));
-    // The keys that came meanwhile, drawn from where they changed the text.
-    const size_t changed = held_ ? held_from_ : std::string::npos;
-    held_ = false;
-    held_from_ = std::string::npos;
-    Refresh(buffer, changed);
-    return;
-  }
-  if (about == TerminalQuestion::About::kWidth) {
-    widths_->GiveUp();
-    ShowHeld(buffer);
-  }
+  cursor_ = place.cursor;
 }
 
-void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) {
-  held_ = false;
-  held_from_ = std::string::npos;
-  // A terminal that re-wraps its lines has the cursor on its character, laid out for the new
-  // width (the prompt's first rows may have gone into its history, where nothing reaches them);
-  // one that keeps its rows, where it was.
-  const ResizePlace place = PlaceAfterResize(expected_, layout_, column, rewrap_);
+void Screen::Placed(ResizePlace place, size_t screen_row) {
   MoveAs(place);
   if (place.off_full_row && (rows_ == 0 || screen_row + 1 < rows_)) {
     ++screen_row;  // the line feed took the cursor a row down (at the screen's bottom, it scrolled)
@@ -141,64 +93,9 @@ void Screen::Placed(const LineBuffer& buffer, size_t screen_row, size_t column) 
   } else if (!view_.window()) {
     view_.top = Viewport::Top::kPinned;
   }
-  // Knowing where the prompt is, draw it all again, with the keys that came meanwhile (asking
-  // first about a kind of cluster among them): even a re-wrapping terminal does not always lay
-  // text out as the layout does.
-  Refresh(buffer, 0);
-}
-
-void Screen::MoveAs(ResizePlace place) {
-  if (place.off_full_row) {
-    out_ += "\r\n";
-  }
-  cursor_ = place.cursor;
-}
-
-void Screen::ShowHeld(const LineBuffer& buffer) {
-  held_ = false;
-  // The row asked on shows the cluster asked about: it is drawn again with what changed.
-  Refresh(buffer, std::min(held_from_, asked_));
-  held_from_ = std::string::npos;
-}
-
-void Screen::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
-  if (rows > 0) {
-    rows_ = rows;
-  }
-  const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
-  // While a question about widths is out, the screen does not show the text yet.
-  const bool unshown = question_.about() == TerminalQuestion::About::kWidth || held_;
-  // Through a burst of sizes, the cursor stood where it did before the first.
-  const Cell before =
-      question_.about() == TerminalQuestion::About::kPlace ? expected_.before : cursor_;
-  // The answer to the question out, still to come, tells nothing of the window as it is now.
-  question_.GiveUp();
-  held_ = false;
-  held_from_ = std::string::npos;
-  layout_ = Layout(columns, *widths_, floor_);
-  layout_.Update(buffer.line(), 0);
-  expected_ = ExpectResize(layout_, buffer.line(), buffer.cursor(), before, below_full_end);
-  if (unshown) {
-    MoveAs(AssumeRewrapped(expected_, layout_));
-    Refresh(buffer, 0);  // and the cluster asked about is asked about again
-    return;
-  }
-  if (!widths_->asking()) {
-    // A terminal that does not answer is taken to have re-wrapped.
-    question_.Ask(TerminalQuestion::About::kPlace);
-    NoAnswer(buffer);
-    return;
-  }
-  // Where the cursor now stands tells whether the terminal re-wrapped its lines, and how many of
-  // the prompt's rows are still on the screen: ask before moving it.
-  out_ += kCursorQuestion;
-  question_.Ask(TerminalQuestion::About::kPlace);
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
-  question_.GiveUp();  // the row asked on is gone with the rest, and a resize's question too
-  held_ = false;
-  held_from_ = std::string::npos;
   out_ += "\x1b[H\x1b[2J";
   view_ = {0, Viewport::Top::kPinned};
   Start(buffer);
@@ -231,17 +128,6 @@ size_t Screen::RowsOf(std::string_view text) const {
 }
 
 void Screen::Finish(const LineBuffer& buffer) {
-  if (question_.about() == TerminalQuestion::About::kPlace) {
-    NoAnswer(buffer);  // Enter came before the terminal said where its cursor is after a resize
-  }
-  if (question_.about() == TerminalQuestion::About::kWidth) {
-    // Enter came before the answer: what changed is shown as guessed, and the kind is asked
-    // about again when it is next drawn.
-    question_.Close();
-    layout_.Update(buffer.line(), std::min(held_from_, asked_));
-    const size_t row = layout_.RowOf(std::min(held_from_, asked_));
-    DrawFrom(buffer, row > 0 ? row - 1 : 0);
-  }
   ErasePreview();  // the dialogue that stays is the questions and their answers
   if (view_.window() && (view_.first > 0 || Tall())) {
     // The screen showed only some of the rows: write them all, from the screen's top, so that the
