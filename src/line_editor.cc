@@ -77,30 +77,10 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         display_.Clear(buffer_);
         break;
       case Key::Kind::kCursorReport:
-        display_.Refresh(buffer_, changed);  // what came before it is shown in order
-        changed = std::string::npos;
-        display_.Answer(buffer_, key.row, key.column);
-        ++attributes_due_;  // the answer to the question asked with it follows
-        break;
       case Key::Kind::kDeviceAttributes:
-        if (attributes_due_ > 0) {
-          --attributes_due_;  // after its cursor report, as every terminal answers
-          break;
-        }
-        // Before the cursor report: the terminal answers no cursor report; wait no longer.
-        display_.Refresh(buffer_, changed);
-        changed = std::string::npos;
-        display_.NoAnswer(buffer_);
-        break;
       case Key::Kind::kTerminalVersion:
-        if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
-          habits_->rewrap.Tell(Rewrapping::kAllButCursors);
-        }
-        break;
       case Key::Kind::kModeReport:
-        if (key.row == kSynchronizedOutputMode) {
-          synchronized_output_ = static_cast<int>(key.column);
-        }
+        TerminalAnswered(key, &changed);
         break;
       default:
         changed = std::min(changed, buffer_.Apply(key));
@@ -110,6 +90,39 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   pending->erase(0, used);
   display_.Refresh(buffer_, changed);
   return event;
+}
+
+void Editor::TerminalAnswered(const Key& key, size_t* changed) {
+  switch (key.kind) {
+    case Key::Kind::kCursorReport:
+      display_.Refresh(buffer_, *changed);  // what came before it is shown in order
+      *changed = std::string::npos;
+      display_.Answer(buffer_, key.row, key.column);
+      ++attributes_due_;  // the answer to the question asked with it follows
+      break;
+    case Key::Kind::kDeviceAttributes:
+      if (attributes_due_ > 0) {
+        --attributes_due_;  // after its cursor report, as every terminal answers
+        break;
+      }
+      // Before the cursor report: the terminal answers no cursor report; wait no longer.
+      display_.Refresh(buffer_, *changed);
+      *changed = std::string::npos;
+      display_.NoAnswer(buffer_);
+      break;
+    case Key::Kind::kTerminalVersion:
+      if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
+        habits_->rewrap.Tell(Rewrapping::kAllButCursors);
+      }
+      break;
+    case Key::Kind::kModeReport:
+      if (key.row == kSynchronizedOutputMode) {
+        synchronized_output_ = static_cast<int>(key.column);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void Editor::Recall(const std::vector<std::string>* recent,

@@ -114,6 +114,9 @@ class Editor {
   // Tab: the answer completed as far as the `choices` it begins agree; a second Tab where they
   // go apart lists them.
   size_t Complete(std::span<const std::string_view> choices, bool again);
+  // An answer of the terminal's to a question of the display's (or to the ones asked once):
+  // what came before it is drawn first.
+  void TerminalAnswered(const Key& key, size_t* changed);
   // Up, Down or Tab as the question has it.
   size_t Recalled(Key::Kind kind, bool again);
 
