@@ -110,9 +110,9 @@ void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   // While a question about widths is out, the screen does not show the text yet.
   const bool unshown = question_.about() == TerminalQuestion::About::kWidth || held_;
   // Through a burst of sizes, the cursor stood where it did before the first.
-  const std::optional<Cell> before =
-      question_.about() == TerminalQuestion::About::kPlace ? std::optional(expected_.before)
-                                                           : std::nullopt;
+  const std::optional<Cell> before = question_.about() == TerminalQuestion::About::kPlace
+                                         ? std::optional(expected_.before)
+                                         : std::nullopt;
   // The answer to the question out, still to come, tells nothing of the window as it is now.
   question_.GiveUp();
   Unhold();

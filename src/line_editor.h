@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "display.h"
 #include "error.h"
 #include "history.h"
 #include "keys.h"
 #include "line_buffer.h"
-#include "display.h"
 #include "signals.h"
 #include "terminal.h"
 #include "widths.h"

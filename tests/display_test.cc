@@ -48,7 +48,7 @@ TEST(Display, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
     LineBuffer buffer("> ");
     TerminalHabits terminal;
     Display screen(c.text == std::string("abcdefghijklmnop") ? 20 : 10, terminal,
-                  buffer.answer_start());
+                   buffer.answer_start());
     size_t changed = std::string::npos;
     Type(&buffer, c.text, &changed);
     screen.Start(buffer);
