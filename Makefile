@@ -57,7 +57,8 @@ test: build
 # The randomized check of the screen through edits and resizes at tmux alone, 100 seeds (some
 # four minutes; `make test` runs it too); TIJIAO_SEED=n runs one.
 resize-check: build
-	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_filter='Seeds/RandomResizeRun*'
+	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_also_run_disabled_tests \
+		--gtest_filter='Seeds/RandomResizeRun*:DISABLED_Seeds/RandomResizeRun*'
 
 # The unit tests alone, built and run: the quick loop while working on a unit.
 test-quick:
