@@ -4,6 +4,7 @@
 // an answer is awaited is held back, and shown once the answer came or its time is up.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -66,7 +67,7 @@ class Display {
   /// Shows the message's header as it will be under the answer (Screen::Preview).
   void Preview(std::string header_start) { screen_.Preview(std::move(header_start)); }
   /// The width the text is laid out for.
-  size_t columns() const { return screen_.layout().columns(); }
+  size_t columns() const { return screen_.columns(); }
   /// What to send to the terminal for the calls since the last time; empties it.
   std::string TakeOutput() { return screen_.TakeOutput(); }
 
