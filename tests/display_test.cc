@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "chars.h"
+#include "typing.h"
 
 namespace {
-
-void Type(LineBuffer* buffer, std::string_view text, size_t* changed) {
-  Key key;
-  key.kind = Key::Kind::kText;
-  key.text = text;
-  key.size = text.size();
-  *changed = std::min(*changed, buffer->Apply(key));
-}
 
 // On a resize nothing is drawn until the terminal has said where its cursor stands. A terminal
 // that re-wraps its lines keeps the cursor on its character (or on the row of its own below a

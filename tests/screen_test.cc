@@ -9,16 +9,9 @@
 
 #include "chars.h"
 #include "model_screen.h"
+#include "typing.h"
 
 namespace {
-
-void Type(LineBuffer* buffer, std::string_view text, size_t* changed) {
-  Key key;
-  key.kind = Key::Kind::kText;
-  key.text = text;
-  key.size = text.size();
-  *changed = std::min(*changed, buffer->Apply(key));
-}
 
 // A text that ends exactly at a row's end leaves the cursor at the start of the next row, as
 // Enter's echo would; the next character redraws from the full row, writing across its end, so
