@@ -19,7 +19,7 @@ void Display::AskAboutTypedAhead(const LineBuffer& buffer) {
 }
 
 void Display::Refresh(const LineBuffer& buffer, size_t changed) {
-  if (question_.out()) {
+  if (question_.out() || unplaced_) {
     Hold(changed);
     return;
   }
@@ -107,8 +107,10 @@ void Display::ShowHeld(const LineBuffer& buffer) {
 }
 
 void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
-  // While a question about widths is out, the screen does not show the text yet.
-  const bool unshown = question_.about() == TerminalQuestion::About::kWidth || held_;
+  // While a question about widths is out, the screen does not show the text yet (held back at one
+  // column, it shows the text the terminal re-wrapped: where is asked as ever).
+  const bool unshown =
+      question_.about() == TerminalQuestion::About::kWidth || (held_ && !unplaced_);
   // Through a burst of sizes, the cursor stood where it did before the first.
   const std::optional<Cell> before = question_.about() == TerminalQuestion::About::kPlace
                                          ? std::optional(expected_.before)
@@ -117,6 +119,15 @@ void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   question_.GiveUp();
   Unhold();
   expected_ = screen_.Resize(buffer, columns, rows, before);
+  unplaced_ = false;
+  if (columns == 1 && screen_.layout().overwide()) {
+    // In one column, tmux shows a narrow character after a wide one in no row of its own, so no
+    // layout tells which rows hold the text the terminal re-wrapped: nothing is drawn over them
+    // until the window is wider, where the terminal shows the text whole again.
+    unplaced_ = true;
+    screen_.MoveAs(AssumeRewrapped(expected_, screen_.layout()));
+    return;
+  }
   if (unshown) {
     screen_.MoveAs(AssumeRewrapped(expected_, screen_.layout()));
     Refresh(buffer, 0);  // and the cluster asked about is asked about again
@@ -137,6 +148,7 @@ void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
 void Display::Clear(const LineBuffer& buffer) {
   question_.GiveUp();  // the row asked on is gone with the rest, and a resize's question too
   Unhold();
+  unplaced_ = false;  // drawn from the screen's top
   screen_.Clear(buffer);
   AskAboutTypedAhead(buffer);
 }
@@ -153,6 +165,13 @@ void Display::Finish(const LineBuffer& buffer) {
 }
 
 void Display::EndQuestion(const LineBuffer& buffer) {
+  if (unplaced_) {
+    // Shown as laid out: the rows of its end at least in place for the lines below.
+    unplaced_ = false;
+    const size_t changed = held_from_;
+    Unhold();
+    screen_.Refresh(buffer, changed);
+  }
   if (question_.about() == TerminalQuestion::About::kPlace) {
     NoAnswer(buffer);  // before the terminal said where its cursor is after a resize
   }

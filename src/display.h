@@ -99,4 +99,5 @@ class Display {
   std::string asked_cluster_;   // and what it was
   bool held_ = false;           // what changed while awaiting is still to be shown
   size_t held_from_ = std::string::npos;
+  bool unplaced_ = false;  // in one column, where the terminal's rows cannot be told
 };

@@ -313,4 +313,24 @@ TEST(Display, AWindowNarrowerThanACharacterShowsAStandInForIt) {
   EXPECT_EQ(screen.TakeOutput(), std::string(kCursorQuestion) + "\x1b[2A\x1b[C\x1b[J\r> \u4E2Da");
 }
 
+// Narrowed to one column, where a terminal re-wraps a wide character in rows no layout tells,
+// nothing is drawn and nothing asked (but the line feed that takes the cursor off a full last
+// row, as ever); once the window is wider and the terminal has said where its cursor is, all is
+// drawn again.
+TEST(Display, NothingIsDrawnOverWhatATerminalReWrappedInOneColumn) {
+  LineBuffer buffer("> ");
+  TerminalHabits terminal;
+  Display screen(20, terminal, buffer.answer_start());
+  size_t changed = std::string::npos;
+  Type(&buffer, "\u4E2D", &changed);  // 中
+  screen.Start(buffer);
+  (void)screen.TakeOutput();
+  screen.Resize(buffer, 1);
+  EXPECT_EQ(screen.TakeOutput(), "\r\n");
+  screen.Resize(buffer, 4);
+  EXPECT_EQ(screen.TakeOutput(), kCursorQuestion);
+  screen.Answer(buffer, 5, 1);  // on the line of its own below "> 中", which fills its row
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[C\x1b[J\r> \u4E2D\r\n");
+}
+
 }  // namespace

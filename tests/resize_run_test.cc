@@ -242,7 +242,7 @@ class ResizeRun : public testing::Test {
     std::string list = TypeList();
     std::erase_if(list, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
     std::vector<std::string> want{list};
-    want.push_back("选择或输入一个提交类型(必填): 1");
+    want.push_back(first_answer_);
     want.push_back("");
     want.push_back(joined_answer);
     std::string why;
@@ -419,6 +419,8 @@ class ResizeRun : public testing::Test {
   Kind kind_ = Kind::kTmux;
   std::unique_ptr<TempDir> screen_dir_;
   int columns_ = 80;
+  // The line of the first question and its answer, above the one edited, as the terminal shows it.
+  std::string first_answer_ = "选择或输入一个提交类型(必填): 1";
 };
 
 // The cases users met.
@@ -488,31 +490,67 @@ TEST_F(ResizeRun, AClusterDrawnAsItsCharactersWrapsAsTheyDo) {
   }
 }
 
-// A window one column wide, where no Chinese character fits (a stand-in shows each), then wide
-// again: the question once, on the screen and in the history. At tmux the prompt's first rows go
-// into its history at one column, where no program reaches them: the rows on the screen are
-// written over, not erased first, so that they stay one line with those.
-TEST_F(ResizeRun, OneColumnThenWideShowsTheQuestionOnce) {
+// What tmux 3.3a itself makes of the first question's line through one column then `wide`, with no
+// program at it: its one-column rows hide a narrow character after a wide one (docs/EDITOR.md),
+// and the line can come back without one.
+std::string FirstAnswerThroughOneColumn(int wide) {
+  Tmux plain(
+      "printf '选择或输入一个提交类型(必填): 1\\r\\n\\r\\n说明本次提交的影响范围(必填): ab'; sleep "
+      "600",
+      80, 10, "ab");
+  plain.Run("resize-window -t main -x 1 \\; resize-window -t main -x " + std::to_string(wide));
+  const std::string want = std::to_string(wide) + "\n";
+  EXPECT_TRUE(
+      Eventually([&] { return plain.Run("display -p -t main '#{window_width}'") == want; }));
+  for (const std::string& line : Lines(plain.Run("capture-pane -p -J -S - -t main"))) {
+    if (line.starts_with("选择")) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// A window one column wide, where no Chinese character fits, then wider again (a key typed at one
+// column, now and then): the question once, on the screen and in the history. At tmux nothing is
+// drawn at one column, where no layout tells its rows (drawn there, the question came back
+// without a character at three columns); xterm.js, never narrower than two columns, tells the
+// program two, where a Chinese character fits, one a row.
+TEST_F(ResizeRun, OneColumnThenWiderShowsTheQuestionOnce) {
   for (const Kind kind : {Kind::kTmux, Kind::kXtermJs}) {
     std::string why;
     if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
       GTEST_SKIP() << why;
     }
-    for (const int wide : {80, 23}) {
+    for (const int wide : {2, 3, 5, 10, 23, 80}) {
       SCOPED_TRACE(std::to_string(wide) + (kind == Kind::kTmux ? " at tmux" : " at xterm.js"));
+      const bool key = wide == 5 || wide == 23;
       ASSERT_NO_FATAL_FAILURE(Start(80, kind));
       term_->Type("ab");
       ASSERT_TRUE(Settled(Pieces("ab"), 2));
       Resize(1);
-      ASSERT_TRUE(Eventually([&] {
-        // Stand-ins, one a row (xterm.js, never narrower than two columns, tells the program
-        // two: a Chinese character then fits).
-        const std::string screen = term_->Look().screen;
-        return screen.find("?\n?") != std::string::npos ||
-               screen.find("\n说\n明\n") != std::string::npos;
-      })) << term_->Look().screen;
+      if (kind == Kind::kTmux) {
+        // Nothing to wait for: the window is held there, as a person would, long enough to settle.
+        PauseAsAPersonWould(1200);
+        if (key) {
+          term_->Type("c");
+        }
+      } else {
+        if (key) {
+          term_->Type("c");
+        }
+        // Drawn at two columns before the next resize: a drawing on its way when xterm.js resizes
+        // lands on the new width.
+        ASSERT_TRUE(Eventually([&] {
+          return term_->Look().screen.find(key ? "\n a\nbc" : "\n a\nb") != std::string::npos;
+        })) << term_->Look().screen;
+      }
       Resize(wide);
-      ASSERT_TRUE(Settled(Pieces("ab"), 2));
+      const std::string before = first_answer_;
+      if (kind == Kind::kTmux) {
+        first_answer_ = FirstAnswerThroughOneColumn(wide);
+      }
+      EXPECT_TRUE(Settled(Pieces(key ? "abc" : "ab"), key ? 3 : 2));
+      first_answer_ = before;
       term_.reset();
     }
   }
