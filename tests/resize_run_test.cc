@@ -510,10 +510,10 @@ std::string FirstAnswerThroughOneColumn(int wide) {
   return "";
 }
 
-// A window one column wide, where no Chinese character fits, then wider again (a key typed at one
-// column, now and then): the question once, on the screen and in the history. At tmux nothing is
-// drawn at one column, where no layout tells its rows (drawn there, the question came back
-// without a character at three columns); xterm.js, never narrower than two columns, tells the
+// A window one column wide, where no Chinese character fits, then wider again (at tmux a key
+// typed at one column, now and then): the question once, on the screen and in the history. At tmux
+// nothing is drawn at one column, where no layout tells its rows (drawn there, the question came
+// back without a character at three columns); xterm.js, never narrower than two columns, tells the
 // program two, where a Chinese character fits, one a row.
 TEST_F(ResizeRun, OneColumnThenWiderShowsTheQuestionOnce) {
   for (const Kind kind : {Kind::kTmux, Kind::kXtermJs}) {
@@ -521,9 +521,12 @@ TEST_F(ResizeRun, OneColumnThenWiderShowsTheQuestionOnce) {
     if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
       GTEST_SKIP() << why;
     }
-    for (const int wide : {2, 3, 5, 10, 23, 80}) {
+    // At xterm.js the program draws at two columns as at any other width: two wide ones do.
+    const std::vector<int> widths =
+        kind == Kind::kTmux ? std::vector<int>{2, 3, 5, 10, 23, 80} : std::vector<int>{23, 80};
+    for (const int wide : widths) {
       SCOPED_TRACE(std::to_string(wide) + (kind == Kind::kTmux ? " at tmux" : " at xterm.js"));
-      const bool key = wide == 5 || wide == 23;
+      const bool key = kind == Kind::kTmux && (wide == 5 || wide == 23);
       ASSERT_NO_FATAL_FAILURE(Start(80, kind));
       term_->Type("ab");
       ASSERT_TRUE(Settled(Pieces("ab"), 2));
@@ -535,13 +538,10 @@ TEST_F(ResizeRun, OneColumnThenWiderShowsTheQuestionOnce) {
           term_->Type("c");
         }
       } else {
-        if (key) {
-          term_->Type("c");
-        }
         // Drawn at two columns before the next resize: a drawing on its way when xterm.js resizes
         // lands on the new width.
         ASSERT_TRUE(Eventually([&] {
-          return term_->Look().screen.find(key ? "\n a\nbc" : "\n a\nb") != std::string::npos;
+          return term_->Look().screen.find("\n a\nb") != std::string::npos;
         })) << term_->Look().screen;
       }
       Resize(wide);
