@@ -13,8 +13,7 @@ void Display::AskAboutTypedAhead(const LineBuffer& buffer) {
   const size_t unsure = screen_.layout().unsure();
   if (!screen_.Tall() && unsure != std::string::npos &&
       Ask(buffer, unsure, screen_.layout().RowOf(unsure))) {
-    held_ = true;
-    held_from_ = unsure;
+    Hold(unsure);
   }
 }
 
@@ -30,8 +29,7 @@ void Display::Refresh(const LineBuffer& buffer, size_t changed) {
   const size_t from = screen_.Relayout(buffer, changed);
   if (const size_t unsure = screen_.layout().unsure();
       unsure != std::string::npos && Ask(buffer, unsure, from)) {
-    held_ = true;
-    held_from_ = changed;
+    Hold(changed);
     return;
   }
   screen_.DrawFrom(buffer, from);
