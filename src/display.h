@@ -17,11 +17,12 @@
 #include "screen.h"
 #include "widths.h"
 
-/// What this terminal was found to do, kept for the whole run: the widths it gives clusters, and
-/// how it lays its lines out again on a resize.
+/// What this terminal was found to do, kept for the whole run: the widths it gives clusters, how
+/// it lays its lines out again on a resize, and how long its answers take.
 struct TerminalHabits {
   TerminalWidths widths;
   RewrapHabit rewrap;
+  AnswerTime answer_time;
 };
 
 class Display {

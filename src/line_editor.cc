@@ -111,6 +111,7 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
       display_.NoAnswer(buffer_);
       break;
     case Key::Kind::kTerminalVersion:
+      habits_->answer_time.VersionAnswered();
       if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
         habits_->rewrap.Tell(Rewrapping::kAllButCursors);
       }
@@ -629,6 +630,7 @@ void TerminalDialogue::Send(Editor& editor) {
   if (!version_asked_) {
     out += kAskTerminalVersion;  // after the first prompt, which is there at once all the same
     version_asked_ = true;
+    habits_.answer_time.AskedVersion();
   }
   // Asked with the first question that goes to the terminal anyway, never before a prompt.
   if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {

@@ -2,26 +2,30 @@
 
 #include <algorithm>
 
-void TerminalQuestion::Ask(About about) {
+void TerminalQuestion::Ask(About about, int wait_ms) {
   about_ = about;
-  due_ = Clock::now() + std::chrono::milliseconds(kAnswerWait);
+  asked_ = Clock::now();
+  due_ = asked_ + std::chrono::milliseconds(wait_ms);
 }
 
 TerminalQuestion::Answer TerminalQuestion::Answered() {
-  if (set_aside_ > 0) {
-    --set_aside_;  // answers come in the order of their questions
+  if (!set_aside_.empty()) {
+    // Answers come in the order of their questions.
+    took_ = Clock::now() - set_aside_.front();
+    set_aside_.pop_front();
     return Answer::kSetAside;
   }
   if (!out()) {
     return Answer::kUnasked;
   }
+  took_ = Clock::now() - asked_;
   about_ = About::kNothing;
   return Answer::kOurs;
 }
 
 void TerminalQuestion::GiveUp() {
   if (out()) {
-    ++set_aside_;
+    set_aside_.push_back(asked_);
     about_ = About::kNothing;
   }
 }
@@ -32,4 +36,16 @@ int TerminalQuestion::Wait() const {
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
   return std::max(0, static_cast<int>(left.count()));
+}
+
+void AnswerTime::Heard(std::chrono::steady_clock::duration took) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  wait_ = static_cast<int>(std::clamp<long long>(2 * ms, wait_, kLongestWait));
+}
+
+void AnswerTime::VersionAnswered() {
+  if (version_asked_) {
+    Heard(std::chrono::steady_clock::now() - *version_asked_);
+    version_asked_.reset();
+  }
 }

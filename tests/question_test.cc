@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using About = TerminalQuestion::About;
@@ -36,6 +39,37 @@ TEST(TerminalQuestion, AnswersToQuestionsGivenUpOnAreSetAside) {
   question.Close();
   question.Ask(About::kWidth);
   EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
+}
+
+// Each answer is timed from its own question, a set-aside one's from the question given up on.
+TEST(TerminalQuestion, TimesEachAnswerFromItsOwnQuestion) {
+  using std::chrono::milliseconds;
+  TerminalQuestion question;
+  question.Ask(About::kPlace, 500);
+  EXPECT_GT(question.Wait(), TerminalQuestion::kAnswerWait);
+  std::this_thread::sleep_for(milliseconds(50));
+  question.GiveUp();
+  question.Ask(About::kPlace);
+  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kSetAside);
+  EXPECT_GE(question.took(), milliseconds(50));
+}
+
+// The wait for an answer is twice the slowest answer heard, never under 0.1 s nor over a second.
+TEST(AnswerTime, WaitsTwiceTheSlowestAnswerHeard) {
+  using std::chrono::milliseconds;
+  static const struct {
+    std::initializer_list<int> heard_ms;
+    int want_ms;
+  } kCases[] = {
+      {{}, 100}, {{20}, 100}, {{80}, 160}, {{80, 30}, 160}, {{30, 300}, 600}, {{900}, 1000},
+  };
+  for (const auto& c : kCases) {
+    AnswerTime time;
+    for (const int ms : c.heard_ms) {
+      time.Heard(milliseconds(ms));
+    }
+    EXPECT_EQ(time.wait(), c.want_ms) << "after " << c.heard_ms.size() << " answers";
+  }
 }
 
 }  // namespace

@@ -147,8 +147,9 @@ class TmuxTerminal : public Terminal {
 
 class XtermJsTerminal : public Terminal {
  public:
-  XtermJsTerminal(const Invocation& call, int columns, int rows, const std::string& ready)
-      : xterm_(call, columns, rows), width_(columns) {
+  XtermJsTerminal(const Invocation& call, int columns, int rows, const std::string& ready,
+                  int link_ms = 0)
+      : xterm_(call, columns, rows, 11, link_ms), width_(columns) {
     EXPECT_TRUE(xterm_.WaitFor(ready));
   }
   void Type(const std::string& bytes) override { xterm_.Send(bytes); }
@@ -183,7 +184,8 @@ enum class Kind { kTmux, kXtermJs, kScreen };
 
 class ResizeRun : public testing::Test {
  protected:
-  void Start(int columns, Kind kind = Kind::kTmux) {
+  // At xterm.js, `link_ms` delays what reaches the program, as a slow link does.
+  void Start(int columns, Kind kind = Kind::kTmux, int link_ms = 0) {
     std::string program = TIJIAO_BINARY;
     if (UnderWrapper()) {
       program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
@@ -208,7 +210,7 @@ class ResizeRun : public testing::Test {
     } else {
       Invocation call;
       call.env = {{"PATH", git_.path_list()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-      term_ = std::make_unique<XtermJsTerminal>(call, 80, kRows, "(必填):");
+      term_ = std::make_unique<XtermJsTerminal>(call, 80, kRows, "(必填):", link_ms);
     }
     term_->Type("1\r");
     columns_ = 80;
@@ -487,6 +489,28 @@ TEST_F(ResizeRun, AClusterDrawnAsItsCharactersWrapsAsTheyDo) {
     answer.insert(answer.begin() + 10, {"K", 1});
     ASSERT_TRUE(Settled(answer, 11));
     term_.reset();
+  }
+}
+
+// Over a slow link (ssh across the world: here 0.3 s to the program, answers and keys alike),
+// the terminal's answers come later than a local one's. After each resize the screen is right,
+// the prompt once and the cursor on its character: the program waits for where the cursor stands,
+// having heard how slow the terminal's first answer was.
+TEST_F(ResizeRun, OverASlowLinkEachResizeIsDrawnRight) {
+  std::string why;
+  if (!XtermJs::Available(&why)) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_NO_FATAL_FAILURE(Start(80, Kind::kXtermJs, 300));
+  term_->Type("修复ab");
+  std::vector<Piece> answer = Pieces("修复ab");
+  ASSERT_TRUE(Settled(answer, answer.size()));
+  for (const int columns : {30, 50, 17, 80}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    Resize(columns);
+    term_->Type("k");  // on its way before the program hears of the resize
+    answer.push_back({"k", 1});
+    ASSERT_TRUE(Settled(answer, answer.size()));
   }
 }
 

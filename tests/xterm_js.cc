@@ -90,8 +90,8 @@ bool XtermJs::Available(std::string* why) {
   return true;
 }
 
-XtermJs::XtermJs(const Invocation& call, int columns, int rows, int unicode)
-    : session_(call, columns, rows), rows_(rows) {
+XtermJs::XtermJs(const Invocation& call, int columns, int rows, int unicode, int link_ms)
+    : session_(call, columns, rows), rows_(rows), link_ms_(link_ms) {
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
@@ -142,14 +142,20 @@ void XtermJs::Pump() {
     pollfd p[3] = {{wake_[0], POLLIN, 0},
                    {from_node_, POLLIN, 0},
                    {program ? session_.master() : -1, POLLIN, 0}};
-    if (poll(p, 3, -1) < 0) {
+    if (poll(p, 3, ToProgramDue()) < 0) {
       if (errno == EINTR) {
         continue;
       }
       return;
     }
     if (p[0].revents != 0) {
-      return;
+      char woken[64];
+      const ssize_t n = read(wake_[0], woken, sizeof woken);
+      if (n <= 0 ||
+          std::string_view(woken, static_cast<size_t>(n)).find('x') != std::string_view::npos) {
+        return;  // to end
+      }
+      continue;  // keys to send after the link's delay
     }
     char buffer[65536];
     if (p[2].revents != 0) {
@@ -184,8 +190,7 @@ void XtermJs::Pump() {
       const std::string line = from_node.substr(0, end);
       if (line.starts_with("k ")) {
         if (program) {
-          const std::string bytes = Unhex(line.substr(2));
-          WriteAllTo(session_.master(), bytes);
+          ToProgram(Unhex(line.substr(2)));
         }
         from_node.erase(0, end + 1);
       } else if (line == "r") {
@@ -231,7 +236,58 @@ void XtermJs::Pump() {
   }
 }
 
-void XtermJs::Send(const std::string& bytes) { session_.Type(bytes); }
+void XtermJs::Send(const std::string& bytes) {
+  if (link_ms_ == 0) {
+    session_.Type(bytes);
+    return;
+  }
+  ToProgram(bytes);
+  WriteAllTo(wake_[1], "k");  // the pump sends it when it is due
+}
+
+void XtermJs::ToProgram(const std::string& bytes, int columns) {
+  if (link_ms_ == 0) {
+    if (columns > 0) {
+      TellWidth(columns);
+    } else {
+      WriteAllTo(session_.master(), bytes);
+    }
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  to_program_.push_back(
+      {std::chrono::steady_clock::now() + std::chrono::milliseconds(link_ms_), bytes, columns});
+}
+
+void XtermJs::TellWidth(int columns) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  ioctl(session_.master(), TIOCSWINSZ, &size);  // the kernel tells the program
+}
+
+int XtermJs::ToProgramDue() {
+  for (;;) {
+    ToProgramItem item;
+    {
+      std::lock_guard lock(mutex_);
+      if (to_program_.empty()) {
+        return -1;
+      }
+      const auto left = to_program_.front().due - std::chrono::steady_clock::now();
+      if (left > std::chrono::steady_clock::duration::zero()) {
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      }
+      item = std::move(to_program_.front());
+      to_program_.pop_front();
+    }
+    if (item.columns > 0) {
+      TellWidth(item.columns);
+    } else {
+      WriteAllTo(session_.master(), item.bytes);
+    }
+  }
+}
 
 void XtermJs::Resize(int columns) {
   // xterm.js is never narrower than two columns, and VS Code tells the program the emulator's
@@ -249,10 +305,12 @@ void XtermJs::Resize(int columns) {
       ADD_FAILURE() << "xterm.js did not resize";
     }
   }
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows_);
-  ioctl(session_.master(), TIOCSWINSZ, &size);  // the kernel tells the program
+  if (link_ms_ == 0) {
+    TellWidth(columns);
+    return;
+  }
+  ToProgram("", columns);  // over the link, in order with the keys
+  WriteAllTo(wake_[1], "k");
 }
 
 XtermJs::Look XtermJs::Snapshot() {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -40,8 +41,9 @@ class XtermJs {
   static bool Available(std::string* why);
 
   /// Runs `call` at xterm.js `columns` by `rows`, with Unicode 11's widths as VS Code has them
-  /// (or 6, xterm.js's own, where `unicode` says so).
-  XtermJs(const Invocation& call, int columns, int rows, int unicode = 11);
+  /// (or 6, xterm.js's own, where `unicode` says so). Where `link_ms` is set, what goes to the
+  /// program (keys, xterm.js's answers) reaches it that much later, in order, as over a slow link.
+  XtermJs(const Invocation& call, int columns, int rows, int unicode = 11, int link_ms = 0);
   XtermJs(const XtermJs&) = delete;
   XtermJs& operator=(const XtermJs&) = delete;
   ~XtermJs();
@@ -71,6 +73,11 @@ class XtermJs {
  private:
   // Carries the program's output to xterm.js and xterm.js's answers to the program.
   void Pump();
+  // Sends `bytes` (or the window's width, `columns`) to the program, after the link's delay;
+  // ToProgramDue sends what is due and says in how many milliseconds the next is (-1: none).
+  void ToProgram(const std::string& bytes, int columns = 0);
+  void TellWidth(int columns);
+  int ToProgramDue();
   void ToNode(const std::string& line);
   static std::string Hex(std::string_view bytes);
 
@@ -87,4 +94,11 @@ class XtermJs {
   int resizes_ = 0;         // resizes xterm.js has done
   bool program_gone_ = false;
   std::string sent_;
+  int link_ms_;
+  struct ToProgramItem {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+    int columns = 0;  // or the window's new width, told to the program
+  };
+  std::deque<ToProgramItem> to_program_;
 };
