@@ -545,9 +545,10 @@ TEST_F(ResizeRun, OneColumnThenWiderShowsTheQuestionOnce) {
     if (kind == Kind::kXtermJs && !XtermJs::Available(&why)) {
       GTEST_SKIP() << why;
     }
-    // At xterm.js the program draws at two columns as at any other width: two wide ones do.
-    const std::vector<int> widths =
-        kind == Kind::kTmux ? std::vector<int>{2, 3, 5, 10, 23, 80} : std::vector<int>{23, 80};
+    // At xterm.js the program draws at two columns as at any other width: two wide ones do. It
+    // is at two already there.
+    const std::vector<int> widths = kind == Kind::kTmux ? std::vector<int>{2, 3, 5, 10, 23, 80}
+                                                        : std::vector<int>{3, 5, 10, 23, 80};
     for (const int wide : widths) {
       SCOPED_TRACE(std::to_string(wide) + (kind == Kind::kTmux ? " at tmux" : " at xterm.js"));
       const bool key = kind == Kind::kTmux && (wide == 5 || wide == 23);
