@@ -54,8 +54,9 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(TEST_JOBS)
 	@$(SKIP_REASONS) $(BUILD_DIR)/Testing/Temporary/LastTest.log
 
-# The randomized check of the screen through edits and resizes at tmux alone, 100 seeds (some
-# four minutes; `make test` runs it too); TIJIAO_SEED=n runs one.
+# The randomized check of the screen through edits and resizes at tmux, xterm.js and GNU screen,
+# 100 seeds each (some four minutes a terminal; `make test` runs it at tmux and xterm.js);
+# TIJIAO_SEED=n runs one.
 resize-check: build
 	@$(BUILD_DIR)/tests/tijiao_terminal_tests --gtest_also_run_disabled_tests \
 		--gtest_filter='Seeds/RandomResizeRun*:DISABLED_Seeds/RandomResizeRun*'

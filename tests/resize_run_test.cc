@@ -71,6 +71,25 @@ std::vector<std::string> Rows(const std::vector<Piece>& pieces, int columns, siz
   return rows;
 }
 
+// A text as GNU screen 4.9's hardcopy writes it: each character as its code point's lowest byte,
+// a wide one followed by 0xff for its second column.
+std::string HardcopyForm(const std::string& text) {
+  std::string out;
+  for (const Piece& piece : Pieces(text)) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.text.data());
+    const size_t n = piece.text.size();
+    char32_t code = n == 1 ? bytes[0] : bytes[0] & (0xFF >> (n + 1));
+    for (size_t i = 1; i < n; ++i) {
+      code = (code << 6) | (bytes[i] & 0x3F);
+    }
+    out += static_cast<char>(code & 0xFF);
+    if (piece.width == 2) {
+      out += '\xff';
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -197,11 +216,12 @@ class ResizeRun : public testing::Test {
                                                  git_.path_list() + " " + program + "; sleep 600",
                                              80, kRows, "(必填):");
     } else if (kind == Kind::kScreen) {
-      // A directory of screen's own for its sockets (private, as screen wants it), and one
-      // setting: screen ends with the tmux that shows it, rather than going on detached with the
-      // program still in it.
+      // A directory of screen's own for its sockets (private, as screen wants it), and two
+      // settings: screen ends with the tmux that shows it, rather than going on detached with the
+      // program still in it; and it shows no message over the window when the test asks it for
+      // its own picture (ScreenHolds).
       screen_dir_ = std::make_unique<TempDir>();
-      WriteFile(*screen_dir_ / "screenrc", "autodetach off\n");
+      WriteFile(*screen_dir_ / "screenrc", "autodetach off\nmsgwait 0\nmsgminwait 0\n");
       term_ = std::make_unique<TmuxTerminal>(
           "env -i HOME=" + screen_dir_->path() + " SCREENDIR=" + screen_dir_->path() +
               " LANG=C.UTF-8 TERM=screen PATH=" + git_.path_list() +
@@ -248,77 +268,139 @@ class ResizeRun : public testing::Test {
     want.push_back("");
     want.push_back(joined_answer);
     std::string why;
+    const auto since = std::chrono::steady_clock::now();
+    bool by_model = false;
+    const auto drawn = [&] {
+      const Terminal::View view = term_->Look();
+      std::vector<std::string> joined = view.lines;
+      std::vector<std::string> wanted = want;
+      if (kind_ == Kind::kScreen) {
+        // Where a wide character does not fit at a row's end, GNU screen writes a blank
+        // there, which the outer terminal keeps in the joined line (and screen keeps when
+        // the rows join again): the lines are compared without their blanks, the rows
+        // below as they are.
+        for (auto* lines : {&joined, &wanted}) {
+          for (std::string& line : *lines) {
+            std::erase(line, ' ');
+          }
+        }
+      }
+      if (kind_ == Kind::kScreen && !joined.empty() && joined[0] != wanted[1] &&
+          wanted[1].ends_with(joined[0]) &&
+          std::find(joined.begin(), joined.end(), wanted[1]) == joined.end()) {
+        joined[0] = wanted[1];  // its first rows in GNU screen's own history, as above
+      }
+      const auto question = std::find(joined.begin(), joined.end(), wanted[1]);
+      std::string shown_list;
+      for (auto line = joined.begin(); line != question; ++line) {
+        shown_list += *line;
+      }
+      std::erase(shown_list, ' ');
+      if (kind_ == Kind::kScreen && list.ends_with(shown_list)) {
+        // GNU screen keeps the cursor's row where it was and moves the rows above into
+        // a history of its own, out of the outer terminal's sight.
+        shown_list = list;
+      }
+      joined.erase(joined.begin(), question);
+      joined.insert(joined.begin(), shown_list);
+      if (joined != wanted) {
+        why = "lines:\n" + view.all_lines + "\nwanted, the type list's blanks left out:\n";
+        for (const std::string& line : want) {
+          why += line + "\n";
+        }
+        return false;
+      }
+      if (view.width != columns_ || view.x != col) {
+        why = "cursor at " + std::to_string(view.x) + "," + std::to_string(view.y) +
+              ", want column " + std::to_string(col) + " on the prompt's row " +
+              std::to_string(row) + "\n" + view.screen;
+        return false;
+      }
+      // The rows from the prompt's first one on are the prompt and answer laid out; where
+      // the window narrowed, the first ones may have gone into the history.
+      std::vector<std::string> screen = Lines(view.screen + "\n");
+      screen.resize(kRows);
+      for (int r = std::max(0, row - view.y); r < static_cast<int>(rows.size()); ++r) {
+        const int on_screen = view.y - row + r;
+        const std::string& shown = screen[static_cast<size_t>(on_screen)];
+        if (shown != rows[static_cast<size_t>(r)]) {
+          why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"";
+          why += rows[static_cast<size_t>(r)] + "\"\n";
+          why += view.screen;
+          why += "\nwanted from the prompt's first row:\n";
+          for (const std::string& wanted : rows) {
+            why += wanted + "\n";
+          }
+          return false;
+        }
+      }
+      return true;
+    };
     if (Eventually(
             [&] {
-              const Terminal::View view = term_->Look();
-              std::vector<std::string> joined = view.lines;
-              std::vector<std::string> wanted = want;
-              if (kind_ == Kind::kScreen) {
-                // Where a wide character does not fit at a row's end, GNU screen writes a blank
-                // there, which the outer terminal keeps in the joined line (and screen keeps when
-                // the rows join again): the lines are compared without their blanks, the rows
-                // below as they are.
-                for (auto* lines : {&joined, &wanted}) {
-                  for (std::string& line : *lines) {
-                    std::erase(line, ' ');
-                  }
-                }
+              if (drawn()) {
+                return true;
               }
-              if (kind_ == Kind::kScreen && !joined.empty() && joined[0] != wanted[1] &&
-                  wanted[1].ends_with(joined[0]) &&
-                  std::find(joined.begin(), joined.end(), wanted[1]) == joined.end()) {
-                joined[0] = wanted[1];  // its first rows in GNU screen's own history, as above
-              }
-              const auto question = std::find(joined.begin(), joined.end(), wanted[1]);
-              std::string shown_list;
-              for (auto line = joined.begin(); line != question; ++line) {
-                shown_list += *line;
-              }
-              std::erase(shown_list, ' ');
-              if (kind_ == Kind::kScreen && list.ends_with(shown_list)) {
-                // GNU screen keeps the cursor's row where it was and moves the rows above into
-                // a history of its own, out of the outer terminal's sight.
-                shown_list = list;
-              }
-              joined.erase(joined.begin(), question);
-              joined.insert(joined.begin(), shown_list);
-              if (joined != wanted) {
-                why = "lines:\n" + view.all_lines + "\nwanted, the type list's blanks left out:\n";
-                for (const std::string& line : want) {
-                  why += line + "\n";
-                }
-                return false;
-              }
-              if (view.width != columns_ || view.x != col) {
-                why = "cursor at " + std::to_string(view.x) + "," + std::to_string(view.y) +
-                      ", want column " + std::to_string(col) + " on the prompt's row " +
-                      std::to_string(row) + "\n" + view.screen;
-                return false;
-              }
-              // The rows from the prompt's first one on are the prompt and answer laid out; where
-              // the window narrowed, the first ones may have gone into the history.
-              std::vector<std::string> screen = Lines(view.screen + "\n");
-              screen.resize(kRows);
-              for (int r = std::max(0, row - view.y); r < static_cast<int>(rows.size()); ++r) {
-                const int on_screen = view.y - row + r;
-                const std::string& shown = screen[static_cast<size_t>(on_screen)];
-                if (shown != rows[static_cast<size_t>(r)]) {
-                  why = "row " + std::to_string(r) + " shows \"" + shown + "\", not \"";
-                  why += rows[static_cast<size_t>(r)] + "\"\n";
-                  why += view.screen;
-                  why += "\nwanted from the prompt's first row:\n";
-                  for (const std::string& wanted : rows) {
-                    why += wanted + "\n";
-                  }
-                  return false;
-                }
-              }
-              return true;
+              // GNU screen 4.9 re-wraps a wide character across two rows of its own window, then
+              // draws that window in the outer terminal a column off (docs/EDITOR.md): once its
+              // drawing has had a second, its own window is judged too, the rows from the
+              // prompt's first one and its cursor, as the program's output left them there.
+              by_model = kind_ == Kind::kScreen &&
+                         std::chrono::steady_clock::now() - since > std::chrono::seconds(1) &&
+                         ScreenHolds(rows, row, col);
+              return by_model;
             },
             10)) {
+      if (by_model) {
+        std::printf(
+            "at %d columns GNU screen's own window holds the question as wanted, where its "
+            "drawing in the outer terminal differs: %s\n",
+            columns_, why.c_str());
+      }
       return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << columns_ << " columns; " << why;
+  }
+
+  // Whether GNU screen's own window (its hardcopy, and its cursor) holds `rows` from the prompt's
+  // first one, a blank row above them, and the cursor on row `row`, column `col` of them.
+  bool ScreenHolds(const std::vector<std::string>& rows, int row, int col) const {
+    const std::string screen = "SCREENDIR=" + Quoted(screen_dir_->path()) + " screen ";
+    const std::string copy = *screen_dir_ / "hardcopy";
+    std::remove(copy.c_str());
+    Sh(screen + "-X hardcopy -h " + Quoted(copy));
+    // Answered once the session has taken the commands before it, the hardcopy included.
+    const std::string info = Sh(screen + "-Q info");
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(info.c_str(), "(%d,%d)/(%d,%d)", &x, &y, &width, &height) != 4) {
+      return false;
+    }
+    // Its history, then the window's rows: the prompt's first rows may have gone up into the
+    // history, where screen keeps the cursor's row as it narrows.
+    std::vector<std::string> window;
+    std::istringstream lines(ReadFile(copy));
+    for (std::string line; std::getline(lines, line);) {
+      line.erase(line.find_last_not_of(' ') + 1);
+      window.push_back(line);
+    }
+    const int history = static_cast<int>(window.size()) - height;
+    const int top = history + y - 1 - row;
+    if (x - 1 != col || top < 1) {
+      return false;
+    }
+    window.resize(static_cast<size_t>(top) + rows.size());
+    if (!window[static_cast<size_t>(top) - 1].empty()) {
+      return false;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (window[static_cast<size_t>(top) + r] != HardcopyForm(rows[r])) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // One run of random steps from `seed`: the first difference from the model, if any.
@@ -736,16 +818,16 @@ TEST_P(RandomResizeRunAtScreen, EditsAndResizes) {
   if (system("command -v screen >/dev/null") != 0) {
     GTEST_SKIP() << "GNU screen is not installed";
   }
-  // From 24 columns: narrower, GNU screen 4.9's own re-wrapping of the cursor's line breaks the
-  // line in ways no program at it can see or mend (docs/EDITOR.md), and the seeds that go there
-  // fail by it at random.
+  // From 24 columns: narrower, GNU screen 4.9's own re-wrapping breaks its window in ways no
+  // program at it can see or mend (docs/EDITOR.md), and there its cursor cannot be asked of it
+  // either (its answer is cut at the window's width). Wider, where its drawing in the outer
+  // terminal is a column off its own window, its window is judged (Settled).
   RunSeeds(Kind::kScreen, {}, "", 24);
 }
 
-// Not run by make test (make resize-check runs it): wider too, now and then (seed 11 in a loaded
-// run, through 27 columns) the question is left a column to the right of where a carriage return
-// puts the cursor, as screen's own re-wrapping leaves it in the narrower windows where plain
-// output shows it.
+// Not run by make test (make resize-check runs it): run beside the rest of the suite, seed 35
+// failed in two runs of two, its screen seemingly right, and passes alone beside two busy loops;
+// not understood yet.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtScreen, testing::Range(0, 100, 10));
 
 }  // namespace
