@@ -825,9 +825,11 @@ TEST_P(RandomResizeRunAtScreen, EditsAndResizes) {
   RunSeeds(Kind::kScreen, {}, "", 24);
 }
 
-// Not run by make test (make resize-check runs it): run beside the rest of the suite, seed 35
-// failed in two runs of two, its screen seemingly right, and passes alone beside two busy loops;
-// not understood yet.
+// Not run by make test (make resize-check runs it): beside the rest of the suite, seed 35 fails
+// without its blank line above the question, and passes alone beside two busy loops. There GNU
+// screen, narrowed from 116 columns to 52 (no line to re-wrap), says its cursor is a row higher
+// than before, the program's reads show, and the question drawn there covers the blank line:
+// its own re-wrapping's misplaced cursor (docs/EDITOR.md), met through a burst's timing.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, RandomResizeRunAtScreen, testing::Range(0, 100, 10));
 
 }  // namespace
