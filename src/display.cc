@@ -42,17 +42,14 @@ bool Display::Ask(const LineBuffer& buffer, size_t offset, size_t row) {
   }
   asked_ = offset;
   asked_cluster_.assign(std::string_view(buffer.line()).substr(offset, size));
-  question_.Ask(TerminalQuestion::About::kWidth, habits_->answer_time.wait());
+  question_.Ask(TerminalQuestion::About::kWidth);
   return true;
 }
 
 void Display::Answer(const LineBuffer& buffer, size_t row, size_t column) {
   const TerminalQuestion::About about = question_.about();
-  const TerminalQuestion::Answer answer = question_.Answered();
-  if (answer != TerminalQuestion::Answer::kUnasked) {
-    habits_->answer_time.Heard(question_.took());  // late, the next question waits longer
-  }
-  if (answer != TerminalQuestion::Answer::kOurs) {
+  if (const TerminalQuestion::Answer answer = question_.Answered();
+      answer != TerminalQuestion::Answer::kOurs) {
     if (answer == TerminalQuestion::Answer::kSetAside) {
       // To a question given up on: late, perhaps, but the terminal answers, and is asked again.
       habits_->widths.Resume();
@@ -143,7 +140,7 @@ void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   // Where the cursor now stands tells whether the terminal re-wrapped its lines, and how many of
   // the prompt's rows are still on the screen: ask before moving it.
   screen_.AskWhereTheCursorIs();
-  question_.Ask(TerminalQuestion::About::kPlace, habits_->answer_time.wait());
+  question_.Ask(TerminalQuestion::About::kPlace);
 }
 
 void Display::Clear(const LineBuffer& buffer) {

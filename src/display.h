@@ -30,7 +30,9 @@ class Display {
   /// `habits` must outlive it; `floor` is where the answer begins.
   /// `rows` is the screen's height, 0 where it is not known.
   Display(size_t columns, TerminalHabits& habits, size_t floor, size_t rows = 0)
-      : screen_(columns, habits.widths, floor, rows), habits_(&habits) {}
+      : screen_(columns, habits.widths, floor, rows),
+        habits_(&habits),
+        question_(habits.answer_time) {}
 
   /// Shows the prompt, as its bytes are, from the start of the current row (keys typed ahead of
   /// it included: a kind of cluster among them not yet asked about is asked about then).

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "chars.h"
@@ -235,10 +233,9 @@ TEST(Display, TheAnswerIsOfTheClusterAskedAboutWhateverKeysCameMeanwhile) {
   EXPECT_FALSE(terminal.widths.Unsure("\U0001F680"));
 }
 
-// An answer slower than its time (a loaded machine, a slow link) is set aside when it comes, but
-// it shows that the terminal answers, and how slowly: a later resize asks it where its cursor
-// stands again, and waits for the answer twice as long as that one took.
-TEST(Display, AnAnswerThatCameLateHasTheTerminalAskedAgainAndWaitedForLonger) {
+// An answer slower than its time (a loaded machine) is set aside when it comes, but it shows that
+// the terminal answers: a later resize asks it where its cursor stands again.
+TEST(Display, AnAnswerThatCameLateHasTheTerminalAskedAgain) {
   LineBuffer buffer("> ");
   TerminalHabits terminal;
   Display screen(20, terminal, buffer.answer_start());
@@ -249,10 +246,8 @@ TEST(Display, AnAnswerThatCameLateHasTheTerminalAskedAgainAndWaitedForLonger) {
   ASSERT_TRUE(screen.awaiting());
   screen.NoAnswer(buffer, /*late=*/true);  // its time is up
   EXPECT_FALSE(terminal.widths.asking());
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the answer's time on the way
-  screen.Answer(buffer, 1, 3);                                  // then it comes
+  screen.Answer(buffer, 1, 3);  // then it comes
   EXPECT_TRUE(terminal.widths.asking());
-  EXPECT_GE(terminal.answer_time.wait(), 300);
   (void)screen.TakeOutput();
   screen.Resize(buffer, 10);
   EXPECT_EQ(screen.TakeOutput(), kCursorQuestion);

@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
 using About = TerminalQuestion::About;
 
 TEST(TerminalQuestion, WaitsForItsAnswerUntilItsTimeIsUp) {
-  TerminalQuestion question;
+  AnswerTime time;
+  TerminalQuestion question(time);
   EXPECT_EQ(question.Wait(), -1);
   question.Ask(About::kWidth);
   EXPECT_TRUE(question.out());
   EXPECT_GT(question.Wait(), 0);
-  EXPECT_LE(question.Wait(), TerminalQuestion::kAnswerWait);
+  EXPECT_LE(question.Wait(), AnswerTime::kFirstWait);
   EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
   EXPECT_FALSE(question.out());
   EXPECT_EQ(question.Wait(), -1);
@@ -25,7 +25,8 @@ TEST(TerminalQuestion, WaitsForItsAnswerUntilItsTimeIsUp) {
 // Answers come in the order of their questions: those to questions given up on are set aside, so
 // none is taken for a later question's; a terminal that said it answers none owes nothing.
 TEST(TerminalQuestion, AnswersToQuestionsGivenUpOnAreSetAside) {
-  TerminalQuestion question;
+  AnswerTime time;
+  TerminalQuestion question(time);
   question.Ask(About::kWidth);
   question.GiveUp();  // a resize
   question.Ask(About::kPlace);
@@ -41,17 +42,23 @@ TEST(TerminalQuestion, AnswersToQuestionsGivenUpOnAreSetAside) {
   EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kOurs);
 }
 
-// Each answer is timed from its own question, a set-aside one's from the question given up on.
+// Each answer is timed from its own question, a set-aside one's from the question given up on,
+// and one slower than its time (a loaded machine, a slow link) has the next question waited for
+// twice as long.
 TEST(TerminalQuestion, TimesEachAnswerFromItsOwnQuestion) {
   using std::chrono::milliseconds;
-  TerminalQuestion question;
-  question.Ask(About::kPlace, 500);
-  EXPECT_GT(question.Wait(), TerminalQuestion::kAnswerWait);
-  std::this_thread::sleep_for(milliseconds(50));
-  question.GiveUp();
-  question.Ask(About::kPlace);
-  EXPECT_EQ(question.Answered(), TerminalQuestion::Answer::kSetAside);
-  EXPECT_GE(question.took(), milliseconds(50));
+  AnswerTime time;
+  TerminalQuestion question(time);
+  const TerminalQuestion::Clock::time_point start = TerminalQuestion::Clock::now();
+  question.Ask(About::kPlace, start);
+  question.GiveUp();  // its time is up
+  question.Ask(About::kPlace, start + milliseconds(150));
+  EXPECT_EQ(question.Answered(start + milliseconds(200)), TerminalQuestion::Answer::kSetAside);
+  EXPECT_EQ(time.wait(), 400);
+  EXPECT_EQ(question.Answered(start + milliseconds(210)), TerminalQuestion::Answer::kOurs);
+  EXPECT_EQ(time.wait(), 400);  // 60 ms: no longer than the slowest
+  question.Ask(About::kWidth);
+  EXPECT_GT(question.Wait(), AnswerTime::kFirstWait);
 }
 
 // The wait for an answer is twice the slowest answer heard, never under 0.1 s nor over a second.

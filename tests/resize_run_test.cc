@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chars.h"
 #include "harness.h"
 #include "xterm_js.h"
 
@@ -76,12 +77,7 @@ std::vector<std::string> Rows(const std::vector<Piece>& pieces, int columns, siz
 std::string HardcopyForm(const std::string& text) {
   std::string out;
   for (const Piece& piece : Pieces(text)) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.text.data());
-    const size_t n = piece.text.size();
-    char32_t code = n == 1 ? bytes[0] : bytes[0] & (0xFF >> (n + 1));
-    for (size_t i = 1; i < n; ++i) {
-      code = (code << 6) | (bytes[i] & 0x3F);
-    }
+    const char32_t code = DecodeRune(piece.text).value;
     out += static_cast<char>(code & 0xFF);
     if (piece.width == 2) {
       out += '\xff';
