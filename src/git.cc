@@ -279,7 +279,7 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   // At a terminal, a hook's progress or question shows while git runs; the last of it is kept to
   // look for git's summary in.
   const bool live = isatty(1) == 1;
-  StreamTrimmer trimmer;
+  StreamTrimmer trimmer(/*show_blanks=*/true);
   std::string shown_tail;
   const OutputSink show = [&trimmer, &shown_tail](std::string_view chunk) {
     WriteOut(trimmer.Feed(chunk));

@@ -139,6 +139,8 @@ bool SureBoundary(std::string_view text, size_t pos) {
 
 bool IsPictographic(char32_t r) { return PropertiesOf(r).pictographic; }
 
+bool StandsAlone(char32_t r) { return IsControlBreak(PropertiesOf(r).brk); }
+
 size_t ClusterEnd(std::string_view text, size_t pos) {
   Segmenter segmenter;
   Rune r = DecodeRune(text.substr(pos));

@@ -17,3 +17,9 @@ size_t ClusterStart(std::string_view text, size_t floor, size_t end);
 
 /// True for Unicode's Extended_Pictographic characters: emoji and the symbols kept for them.
 bool IsPictographic(char32_t r);
+
+/// True for the characters that are always a cluster of their own and never drawn: controls,
+/// line breaks and the format characters outside any cluster (Grapheme_Cluster_Break Control, CR
+/// and LF: the zero-width space, the word joiner, the byte-order mark, the soft hyphen, the bidi
+/// marks and controls). A malformed byte is one too.
+bool StandsAlone(char32_t r);

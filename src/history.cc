@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "outside_text.h"
 #include "text.h"
 
 namespace {
@@ -14,10 +15,11 @@ constexpr std::string_view kCloses = "Closes fix ";
 // The fields of one message.
 struct Fields {
   std::array<std::optional<std::string>, kFields> of;
+  // Someone else wrote the message: what it brings goes through the door.
   void Set(Field field, std::string_view text) {
-    text = TrimSpace(text);
-    if (!text.empty()) {
-      of[static_cast<size_t>(field)] = std::string(text);
+    std::string answer = FromOutside(text);
+    if (!answer.empty()) {
+      of[static_cast<size_t>(field)] = std::move(answer);
     }
   }
 };
@@ -123,13 +125,14 @@ EarlierAnswers ParseHistory(std::string_view log) {
       break;  // cut short by the limit
     }
     const Fields fields = ReadMessage(log.substr(pos, end - pos));
-    if (pos == 0 && fields.of[static_cast<size_t>(Field::kType)]) {
-      answers.head_type = *fields.of[static_cast<size_t>(Field::kType)];
-    }
+    const bool head = pos == 0;
     pos = end + 1;
     for (size_t f = 0; f < kFields; ++f) {
       if (!fields.of[f]) {
         continue;
+      }
+      if (head) {
+        answers.head[f] = *fields.of[f];
       }
       std::vector<std::string>& recent = answers.recent[f];
       if (std::find(recent.begin(), recent.end(), *fields.of[f]) == recent.end()) {

@@ -21,9 +21,11 @@ inline constexpr size_t kFields = 6;
 inline constexpr size_t kHistoryCommits = 500;
 inline constexpr size_t kHistoryBytes = size_t{1} << 20;
 
+/// Every text in it came through the door for outside text (FromOutside): it holds no control
+/// character, no escape sequence and no malformed byte, and none is empty.
 struct EarlierAnswers {
-  /// The type of the most recent message (HEAD's), where it has one.
-  std::string head_type;
+  /// The most recent message's (HEAD's) own answer to each field, empty where it has none.
+  std::array<std::string, kFields> head;
   /// Each field's earlier answers, the most recent first, each once.
   std::array<std::vector<std::string>, kFields> recent;
   /// The scopes, the most used first; of two used as often, the more recent.
@@ -32,6 +34,7 @@ struct EarlierAnswers {
   const std::vector<std::string>& Of(Field field) const {
     return recent[static_cast<size_t>(field)];
   }
+  const std::string& HeadOf(Field field) const { return head[static_cast<size_t>(field)]; }
 };
 
 /// The arguments after git's name that print those messages, the most recent first, each ended

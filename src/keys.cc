@@ -79,6 +79,10 @@ Kind AltKey(char c) {
   return Find(kAlts, c);
 }
 
+// The codes of Enter and of the keypad's Enter in kitty's keyboard protocol and xterm's
+// modifyOtherKeys.
+bool IsEnterCode(int code) { return code == '\r' || code == 57414; }
+
 constexpr int kPasteStart = 200;
 constexpr int kPasteEnd = 201;
 
@@ -154,18 +158,12 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   key->pasted = paste_ != Paste::kNone;
   const auto b = static_cast<unsigned char>(in[0]);
   if (b == 0x1B) {
-    const bool after_cr = after_cr_;
-    after_cr_ = false;
-    const bool complete = Escape(in, final, key);
-    if (key->kind == Kind::kCursorReport) {
-      after_cr_ = after_cr;  // the terminal's answer may come between a pasted CR and its LF
-    }
-    return complete;
+    return Escape(in, final, key);
   }
-  if (paste_ != Paste::kNone && (b < 0x20 || b == 0x7F)) {
-    return PasteControl(b, key);
+  if (paste_ == Paste::kInside || (paste_ == Paste::kTail && (b == '\r' || b == '\n'))) {
+    return Pasted(in, final, key);
   }
-  after_cr_ = false;
+  pasted_.Reset();  // a key: a line break after it is one of its own
   if (const size_t run = TextRun(in, final); run > 0) {
     key->kind = Kind::kText;
     key->size = run;
@@ -175,16 +173,40 @@ bool KeyDecoder::Next(std::string_view in, bool final, Key* key) {
   if (!final && IsIncompleteRune(in)) {
     return false;
   }
-  // A control character; one from C1 takes two bytes. In a paste it is dropped.
+  // A control character; one from C1 takes two bytes.
   key->size = DecodeRune(in).size;
-  if (paste_ == Paste::kNone) {
-    key->kind = ControlKind(in[0]);
+  key->kind = ControlKind(in[0]);
+  return true;
+}
+
+bool KeyDecoder::Pasted(std::string_view in, bool final, Key* key) {
+  OutsideText::Piece piece;
+  if (!pasted_.Next(in, final, &piece)) {
+    return false;
+  }
+  key->size = piece.size;
+  switch (piece.kind) {
+    case OutsideText::Piece::Kind::kText:
+      key->kind = Kind::kText;
+      key->text = in.substr(0, piece.size);
+      break;
+    case OutsideText::Piece::Kind::kSpace:
+      key->kind = Kind::kText;
+      key->text = " ";
+      break;
+    case OutsideText::Piece::Kind::kReplacement:
+      key->kind = Kind::kText;
+      key->text = OutsideText::kReplacement;
+      break;
+    case OutsideText::Piece::Kind::kNothing:
+      break;
   }
   return true;
 }
 
 // An escape sequence: CSI (ESC [ parameters final), SS3 (ESC O letter), or Escape before a key,
-// as Alt sends it. Inside a paste only its markers count; any other escape is a dropped byte.
+// as Alt sends it. Inside a paste only its markers and the terminal's answers count; any other
+// escape is read through the door for outside text.
 bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
   if (in.size() < 2) {
     key->size = 1;  // a lone Escape
@@ -226,18 +248,22 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
       }
       return true;
     }
-    if (last == '~' && number == kPasteStart) {
-      paste_ = Paste::kInside;
-      return true;
-    }
-    if (last == '~' && number == kPasteEnd) {
-      if (paste_ != Paste::kNone) {
-        paste_ = Paste::kTail;
+    if (last == '~' && (number == kPasteStart || number == kPasteEnd)) {
+      if (number == kPasteStart || paste_ != Paste::kNone) {
+        paste_ = number == kPasteStart ? Paste::kInside : Paste::kTail;
       }
+      pasted_.Reset();  // whatever the paste was inside, its marker ends it
       return true;
     }
     if (paste_ == Paste::kInside) {
-      key->size = 1;
+      return Pasted(in, final, key);
+    }
+    pasted_.Reset();
+    const bool enter_code = (last == 'u' && IsEnterCode(number)) ||
+                            (last == '~' && number == 27 && IsEnterCode(params.field[2]));
+    if (paste_ == Paste::kTail && enter_code) {
+      key->kind = Kind::kText;  // Enter, with any modifiers, still belongs to the paste
+      key->text = " ";
       return true;
     }
     if (last == 'u') {  // kitty's keyboard protocol: CSI code ; modifiers u
@@ -254,15 +280,20 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     return true;
   }
   if (paste_ == Paste::kInside) {
-    key->size = 1;
-    return true;
+    return Pasted(in, final, key);
   }
+  pasted_.Reset();
   if (in[1] == 'O') {
     if (in.size() < 3) {
       key->size = in.size();
       return final;
     }
     key->size = 3;
+    if (paste_ == Paste::kTail && in[2] == 'M') {
+      key->kind = Kind::kText;  // the keypad's Enter still belongs to the paste
+      key->text = " ";
+      return true;
+    }
     // rxvt sends Ctrl-Left and Ctrl-Right as ESC O d and ESC O c.
     key->kind = in[2] == 'd' ? Kind::kWordLeft : in[2] == 'c' ? Kind::kWordRight : LetterKey(in[2]);
     return true;
@@ -295,9 +326,8 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
 // A key sent as its code and modifiers (kitty's CSI u, xterm's modifyOtherKeys): Enter, Tab,
 // Backspace and Escape, and the Ctrl and Alt keys bound here; any other is no key.
 Kind KeyDecoder::CodeKey(int code, int modifier) const {
-  constexpr int kKeypadEnter = 57414;
   const int mods = Modifiers(modifier);
-  if (code == '\r' || code == kKeypadEnter) {
+  if (IsEnterCode(code)) {
     return (mods & ~kShift) == 0 ? Kind::kEnter : Kind::kIgnored;
   }
   if (code == 0x7F || code == '\b') {
@@ -319,22 +349,6 @@ Kind KeyDecoder::CodeKey(int code, int modifier) const {
     }
   }
   return Kind::kIgnored;
-}
-
-// A control byte in a paste: a line break or a tab is one space (a CRLF one in all), any other is
-// dropped.
-bool KeyDecoder::PasteControl(unsigned char b, Key* key) {
-  key->size = 1;
-  if (b == '\n' && after_cr_) {
-    after_cr_ = false;  // the second half of a CRLF
-    return true;
-  }
-  after_cr_ = b == '\r';
-  if (b == '\r' || b == '\n' || b == '\t') {
-    key->kind = Kind::kText;
-    key->text = " ";
-  }
-  return true;
 }
 
 Kind KeyDecoder::ControlKind(char c) const {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "outside_text.h"
+
 /// One key, decoded from what the terminal sent.
 struct Key {
   enum class Kind {
@@ -61,12 +63,15 @@ struct SignalKeys {
   char suspend = 0x1A;
 };
 
-/// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is text
-/// whatever it holds: each line break in it (CR, LF or CRLF) and each tab becomes one space and
-/// other control bytes are dropped, so a paste never ends an answer. Line breaks that come right
-/// after its end marker, in the same burst (kPasteTailGap), still belong to it: a pasted end
-/// marker cannot make the rest of a paste answer the next questions. A report of the cursor's place
-/// (ESC [ row ; column R) is taken out wherever it comes, in a paste too.
+/// Turns a terminal's bytes into keys. A bracketed paste (ESC [200~ ... ESC [201~) is outside text
+/// whatever it holds, read through OutsideText: each line break in it and each tab becomes one
+/// space, controls and whole escape sequences are dropped, so a paste never ends an answer nor
+/// brings in what could not be typed. Enter in any form (CR, LF, CSI 13 u, CSI 27 ; m ; 13 ~,
+/// SS3 M) that comes right after its end marker, in the same burst (kPasteTailGap), still belongs
+/// to it, as a space: a pasted end marker cannot make the rest of a paste answer the next
+/// questions; every other key of that burst is a key. A report of the cursor's place
+/// (ESC [ row ; column R) and the terminal's other answers are taken out wherever they come, in a
+/// paste too.
 class KeyDecoder {
  public:
   KeyDecoder() = default;
@@ -97,12 +102,13 @@ class KeyDecoder {
  private:
   enum class Paste { kNone, kInside, kTail };
   bool Escape(std::string_view in, bool final, Key* key);
-  bool PasteControl(unsigned char b, Key* key);
+  // The piece of a paste at the start of `in`, through the door for outside text.
+  bool Pasted(std::string_view in, bool final, Key* key);
   /// A control character typed outside a paste: a signal key, an editing key, or nothing.
   Key::Kind ControlKind(char c) const;
   Key::Kind CodeKey(int code, int modifier) const;
 
   SignalKeys signal_keys_;
   Paste paste_ = Paste::kNone;
-  bool after_cr_ = false;  // in a paste, a CR was just turned into a space; an LF now belongs to it
+  OutsideText pasted_;  // what a paste holds, and the line breaks of the burst after it
 };

@@ -31,6 +31,12 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
   Key key;
   while (event == Event::kMore && used < pending->size() &&
          decoder_.Next(std::string_view(*pending).substr(used), final, &key)) {
+    const bool recall_key =
+        key.kind == Key::Kind::kUp || key.kind == Key::Kind::kDown || key.kind == Key::Kind::kTab;
+    if (recall_key && history_ == History::kAwaited) {
+      event = Event::kNeedHistory;  // left pending, read again once the history is in
+      break;
+    }
     used += key.size;
     const bool tabbed = tabbed_;
     tabbed_ = key.kind == Key::Kind::kTab;
@@ -39,8 +45,6 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
         key.kind == Key::Kind::kTerminalVersion || key.kind == Key::Kind::kModeReport;
     if (answer_key) {
       tabbed_ = tabbed;  // not a key the person pressed
-    } else {
-      pending_recall_.reset();  // a key came after the one that asked for the history
     }
     switch (key.kind) {
       case Key::Kind::kEnter:
@@ -126,102 +130,28 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
   }
 }
 
-void Editor::Recall(const std::vector<std::string>* recent,
-                    const std::vector<std::string>* completions, std::string_view first) {
-  if (recent_ != nullptr) {
+void Editor::GiveHistory(const EarlierAnswers* history, Field field, bool amending) {
+  if (history_ != History::kAwaited) {
     return;
   }
-  recalls_ = true;
-  wants_history_ = false;
-  recent_ = recent;
-  completions_.assign(completions->begin(), completions->end());
-  first_ = first;
-  edited_.assign(recent->size() + 1, std::nullopt);
-  if (pending_recall_) {
-    const Key::Kind kind = *std::exchange(pending_recall_, std::nullopt);
-    const size_t changed = Recalled(kind, false);
-    display_.Refresh(buffer_, changed);
+  history_ = History::kGiven;
+  if (history != nullptr) {
+    recall_.Give(*history, field, amending);
   }
 }
 
 size_t Editor::Recalled(Key::Kind kind, bool again) {
-  const bool down = kind == Key::Kind::kDown;
-  if (!recalls_) {
-    return kind == Key::Kind::kTab ? Complete(choices_, again) : Step(down);
-  }
-  if (recent_ == nullptr) {
-    // Not read yet: the history is asked for, and this key acts once it comes.
-    wants_history_ = true;
-    pending_recall_ = kind;
-    return std::string::npos;
-  }
-  if (!choices_.empty()) {
-    // The type question: the amended commit's type first, then the keywords as ever.
-    if (kind == Key::Kind::kUp && !first_given_ && !first_.empty() &&
-        std::find(choices_.begin(), choices_.end(), buffer_.answer()) == choices_.end()) {
-      first_given_ = true;
-      return buffer_.Replace(first_);
-    }
-    return kind == Key::Kind::kTab ? Complete(choices_, again) : Step(down);
-  }
+  std::optional<std::string> text;
   if (kind == Key::Kind::kTab) {
-    return Complete(completions_, again);
-  }
-  return StepThroughHistory(down);
-}
-
-size_t Editor::StepThroughHistory(bool down) {
-  if (down ? slot_ == 0 : slot_ >= recent_->size()) {
-    return std::string::npos;
-  }
-  edited_[slot_] = std::string(buffer_.answer());
-  slot_ = down ? slot_ - 1 : slot_ + 1;
-  const std::optional<std::string>& edited = edited_[slot_];
-  return buffer_.Replace(edited ? *edited : (*recent_)[slot_ - 1]);
-}
-
-size_t Editor::Step(bool down) {
-  if (choices_.empty()) {
-    return std::string::npos;
-  }
-  const size_t n = choices_.size();
-  const auto at = std::find(choices_.begin(), choices_.end(), buffer_.answer());
-  size_t next = down ? 0 : n - 1;
-  if (at != choices_.end()) {
-    const auto i = static_cast<size_t>(at - choices_.begin());
-    next = down ? (i + 1) % n : (i + n - 1) % n;
-  }
-  return buffer_.Replace(choices_[next]);
-}
-
-size_t Editor::Complete(std::span<const std::string_view> choices, bool again) {
-  // Spaces around the keyword are no part of it, as Enter takes them.
-  const std::string_view answer = TrimSpace(buffer_.answer());
-  std::vector<std::string_view> matches;
-  for (std::string_view choice : choices) {
-    if (choice.starts_with(answer)) {
-      matches.push_back(choice);
+    std::vector<std::string_view> list;
+    text = recall_.Complete(buffer_.answer(), again, &list);
+    if (!list.empty()) {
+      display_.List(buffer_, list);
     }
+  } else {
+    text = recall_.Step(buffer_.answer(), kind == Key::Kind::kDown);
   }
-  if (matches.empty()) {
-    return std::string::npos;
-  }
-  // As far as every match agrees.
-  std::string_view common = matches[0];
-  for (std::string_view match : matches) {
-    size_t i = 0;
-    while (i < common.size() && i < match.size() && common[i] == match[i]) {
-      ++i;
-    }
-    common = common.substr(0, i);
-  }
-  if (common.size() > answer.size() || matches.size() == 1) {
-    return buffer_.Replace(common);
-  }
-  if (again) {
-    display_.List(buffer_, matches);
-  }
-  return std::string::npos;
+  return text ? buffer_.Replace(*text) : std::string::npos;
 }
 
 TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
@@ -279,9 +209,6 @@ class TerminalDialogue::Session {
       }
       if (!end && phase_ == Phase::kEditing) {
         end = Edit();
-      }
-      if (!end && editor_.wants_history()) {
-        d_.StartHistory();
       }
       if (!end) {
         end = Wait();
@@ -371,11 +298,10 @@ class TerminalDialogue::Session {
 
   // Editing: the keys read so far, up to one that needs the dialogue.
   std::optional<EditEnd> Edit() {
-    if (!offered_ && d_.history_ && d_.Recalls(field_)) {
-      // Read meanwhile: a key that asked for it acts now.
+    if (!offered_ && d_.Recalls(field_) && d_.HistoryDone()) {
+      // Read meanwhile (or given up on): the keys that waited for it act now, in order.
       offered_ = true;
       d_.OfferHistory(editor_, field_);
-      Send();
     }
     // A key that would be drawn for a width the window no longer has waits with the resize: the
     // terminal may have re-laid its lines before the resize's signal comes.
@@ -404,6 +330,14 @@ class TerminalDialogue::Session {
         }
         case Editor::Event::kSuspend:
           Suspend();  // the keys after it are read once the program is continued
+          break;
+        case Editor::Event::kNeedHistory:
+          d_.StartHistory();
+          if (!d_.HistoryDone()) {
+            return std::nullopt;  // the keys wait for it, up to its time
+          }
+          offered_ = true;
+          d_.OfferHistory(editor_, field_);
           break;
       }
     }
@@ -611,12 +545,7 @@ void TerminalDialogue::ReadHistory() {
 }
 
 void TerminalDialogue::OfferHistory(Editor& editor, Field field) const {
-  if (!history_) {
-    return;
-  }
-  static const std::vector<std::string> kNone;
-  editor.Recall(&history_->Of(field), field == Field::kScope ? &history_->scopes_by_use : &kNone,
-                field == Field::kType ? history_->head_type : std::string_view());
+  editor.GiveHistory(history_ ? &*history_ : nullptr, field, amending_);
 }
 
 void TerminalDialogue::Send(Editor& editor) {

@@ -21,6 +21,7 @@
 #include "history.h"
 #include "keys.h"
 #include "line_buffer.h"
+#include "recall.h"
 #include "signals.h"
 #include "terminal.h"
 #include "widths.h"
@@ -51,6 +52,7 @@ class Editor {
     kInterrupt,   // the terminal's signal keys
     kQuit,
     kSuspend,
+    kNeedHistory,  // an Up, Down or Tab waits for the earlier answers (RecallLater)
   };
 
   /// `habits` (what the terminal was found to do) and `choices` (the answers that Up, Down and
@@ -60,7 +62,7 @@ class Editor {
       : buffer_(prompt),
         decoder_(signal_keys),
         habits_(&habits),
-        choices_(choices),
+        recall_(choices),
         display_(80, habits, buffer_.answer_start()) {}
 
   /// Shows the prompt and the answer so far for a terminal of `size`: `fresh` from the current
@@ -72,18 +74,15 @@ class Editor {
   /// The width of the window the answer is laid out for.
   size_t columns() const { return display_.columns(); }
 
-  /// For a question whose earlier answers are recalled: Up and Down step through `recent` (the
-  /// most recent first) as readline steps through its history, Tab completes from `completions`
-  /// and, at the type question, the first Up puts `first`. Until they are given, Up and Tab ask
-  /// for them (wants_history) and do nothing; given later, the key that asked acts then, unless
-  /// another came meanwhile. Both lists must outlive the editor.
-  void Recall(const std::vector<std::string>* recent, const std::vector<std::string>* completions,
-              std::string_view first);
+  /// For a question whose earlier answers are recalled: until GiveHistory, Feed stops before
+  /// an Up, Down or Tab (kNeedHistory), so that keys typed before the history is read act on it
+  /// in order.
+  void RecallLater() { history_ = History::kAwaited; }
+  /// The earlier answers to `field` (Recall::Give), or none where they could not be read (Up,
+  /// Down and Tab then do nothing but step through the choices). `history` must outlive it.
+  void GiveHistory(const EarlierAnswers* history, Field field, bool amending);
   /// Shows the header the answer makes after `header_start` under the answer.
   void Preview(std::string_view header_start) { preview_ = header_start; }
-  /// Recalls from this question's earlier answers once they are read.
-  void RecallLater() { recalls_ = true; }
-  bool wants_history() const { return wants_history_; }
   /// Shows it all again for a terminal now of `size`.
   void Resize(WindowSize size) { display_.Resize(buffer_, size.columns, size.rows); }
   /// Ends the answer's rows as Enter's echo would.
@@ -106,35 +105,17 @@ class Editor {
   std::string_view answer() const { return buffer_.answer(); }
 
  private:
-  // Up and Down: the choice after or before the answer's, round the list.
-  size_t Step(bool down);
-  // Up and Down through the earlier answers, the answer being typed below the most recent: an
-  // answer edited while recalled stays so while the others are stepped through.
-  size_t StepThroughHistory(bool down);
-  // Tab: the answer completed as far as the `choices` it begins agree; a second Tab where they
-  // go apart lists them.
-  size_t Complete(std::span<const std::string_view> choices, bool again);
   // An answer of the terminal's to a question of the display's (or to the ones asked once):
   // what came before it is drawn first.
   void TerminalAnswered(const Key& key, size_t* changed);
-  // Up, Down or Tab as the question has it.
+  // Up, Down or Tab as the question has it; returns where the answer changed.
   size_t Recalled(Key::Kind kind, bool again);
 
   LineBuffer buffer_;
   KeyDecoder decoder_;
   TerminalHabits* habits_;
-  std::span<const std::string_view> choices_;
-  // The earlier answers, once read: where Up and Down stand among them, what each was edited
-  // into meanwhile, and what Tab completes from.
-  bool recalls_ = false;
-  bool wants_history_ = false;
-  std::optional<Key::Kind> pending_recall_;  // the Up, Down or Tab that asked for them
-  const std::vector<std::string>* recent_ = nullptr;
-  std::vector<std::string_view> completions_;
-  std::string first_;
-  bool first_given_ = false;
-  size_t slot_ = 0;  // 0: the answer being typed; n: the nth most recent
-  std::vector<std::optional<std::string>> edited_;  // by slot
+  Recall recall_;
+  enum class History { kNone, kAwaited, kGiven } history_ = History::kNone;
   Display display_;
   std::string preview_;     // the header's start, where the header is previewed
   bool tabbed_ = false;     // the last key was Tab
@@ -202,6 +183,8 @@ class TerminalDialogue {
   void StartHistory();
   void ReadHistory();
   void OfferHistory(Editor& editor, Field field) const;
+  // Read, failed or given up on: the keys that wait for it may go on.
+  bool HistoryDone() const { return history_started_ && !history_run_; }
   bool Recalls(Field field) const { return start_history_ && (field != Field::kType || amending_); }
 
   TerminalHabits habits_;

@@ -107,7 +107,8 @@ void Screen::List(const LineBuffer& buffer, std::span<const std::string_view> it
   const size_t room = rows_ > layout_.rows() ? rows_ - layout_.rows() : 1;
   std::string text;
   for (size_t i = 0; i < items.size(); ++i) {
-    std::string longer = text + (text.empty() ? "" : "  ") + std::string(items[i]);
+    // An item longer than a row is cut, so that it hides none after it.
+    std::string longer = text + (text.empty() ? "" : "  ") + CutToColumns(items[i]);
     // Room for this one, and, unless it is the last, for the mark that more were left out.
     const bool last = i + 1 == items.size();
     if (rows_ > 0 && RowsOf(last ? longer : longer + "  \u2026") > room) {
@@ -269,14 +270,19 @@ void Screen::DrawPreview(const LineBuffer& buffer) {
   if (preview_.empty() || (rows_ > 0 && row >= view_.first + rows_)) {
     return;  // no room: the screen is the answer's
   }
-  // The header as git log --oneline shows it: the answer trimmed, a long one as far as it shows.
-  constexpr size_t kLongest = 1024;
+  // The header as git log --oneline shows it: the answer trimmed, as the commit takes it. Its
+  // width is counted up to kCounted columns, "+" beyond; a long answer is read only as far as
+  // that can take.
+  constexpr size_t kCounted = 1000;
   const std::string_view answer = TrimSpace(buffer.answer());
-  const std::string header = preview_ + std::string(answer.substr(0, kLongest));
-  const size_t width = ColumnsOf(header, 1000);
+  std::string header = preview_;
+  header.append(answer.substr(0, ClusterCut(answer, 4 * kCounted)));
+  const size_t counted = ColumnsOf(header, kCounted + 1);
+  const bool more = counted > kCounted || header.size() < preview_.size() + answer.size();
+  const size_t width = std::min(counted, kCounted);
   std::string count = "[";
   count += std::to_string(width);
-  count += answer.size() > kLongest ? "+" : "";
+  count += more ? "+" : "";
   count += width > 50 ? "/72]" : "/50]";
   const char* colour = width > 72 ? "\x1b[31m" : width > 50 ? "\x1b[33m" : "\x1b[2m";
   // One row: the header cut to what is left of it ("..." where it is cut), never into the last
@@ -287,7 +293,7 @@ void Screen::DrawPreview(const LineBuffer& buffer) {
   const size_t room = layout_.columns() - 1 - count.size() - 1;
   std::string shown;
   size_t used = 0;
-  const size_t limit = width <= room && answer.size() <= kLongest ? room : room - 3;
+  const size_t limit = width <= room && !more ? room : room - 3;
   for (size_t pos = 0; pos < header.size();) {
     const size_t end = ClusterEnd(header, pos);
     const std::string_view cluster = std::string_view(header).substr(pos, end - pos);
@@ -318,6 +324,44 @@ void Screen::ErasePreview() {
     out_ += "\x1b[K";
     preview_shown_ = false;
   }
+}
+
+std::string Screen::CutToColumns(std::string_view text) const {
+  constexpr std::string_view kMore = "\u2026";
+  const size_t room = layout_.columns() > 1 ? layout_.columns() - 1 : 1;
+  if (ColumnsOf(text, room + 1) <= room) {
+    return std::string(text);
+  }
+  const auto more = static_cast<size_t>(widths_->Width(kMore));
+  std::string cut;
+  size_t used = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = ClusterEnd(text, pos);
+    const auto w = static_cast<size_t>(widths_->Width(text.substr(pos, end - pos)));
+    if (used + w + more > room) {
+      break;
+    }
+    cut.append(text.substr(pos, end - pos));
+    used += w;
+    pos = end;
+  }
+  return cut.append(kMore);
+}
+
+size_t ClusterCut(std::string_view text, size_t limit) {
+  if (text.size() <= limit || limit == 0) {
+    return std::min(text.size(), limit);
+  }
+  size_t at = limit;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+    --at;  // back to a character's first byte
+  }
+  if (at == 0) {
+    return 0;
+  }
+  const size_t start = ClusterStart(text, 0, at);
+  const size_t end = ClusterEnd(text, start);
+  return end <= at ? end : start;
 }
 
 size_t Screen::ColumnsOf(std::string_view text, size_t limit) const {

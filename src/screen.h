@@ -80,6 +80,8 @@ class Screen {
   // stands at the preview's end.
   void DrawPreview(const LineBuffer& buffer);
   void ErasePreview();
+  // `text` as one item of a list: cut short of a row, with "…" where it is cut.
+  std::string CutToColumns(std::string_view text) const;
   // The columns of `text`'s clusters, counted no further than `limit`.
   size_t ColumnsOf(std::string_view text, size_t limit) const;
   // The rows `text` takes from a row's start, as the terminal wraps it.
@@ -124,3 +126,6 @@ class Screen {
   Cell cursor_;               // where the terminal's cursor is
   std::string out_;
 };
+
+/// The longest beginning of `text` of at most `limit` bytes that ends on a cluster boundary.
+size_t ClusterCut(std::string_view text, size_t limit);

@@ -143,11 +143,20 @@ std::string StreamTrimmer::Feed(std::string_view chunk) {
     }
   }
   size_t show = 0;
+  // In the white space after `show`: held back, it has one already.
+  bool line_break = show_blanks_ && scanned_ > 0;
   while (pos < held_.size() && next(&r)) {
     pos += r.size;
     if (!white(r)) {
       show = pos;
+      line_break = false;
+    } else {
+      line_break = line_break || (r.value >= '\n' && r.value <= '\r') || r.value == 0x85 ||
+                   r.value == 0x2028 || r.value == 0x2029;
     }
+  }
+  if (show_blanks_ && !line_break) {
+    show = pos;
   }
   std::string out = held_.substr(0, show);
   held_.erase(0, show);

@@ -27,6 +27,10 @@ std::optional<int> NumberInRange(std::string_view s, int lo, int hi);
 /// between two chunks waits for its end.
 class StreamTrimmer {
  public:
+  /// `show_blanks`: trailing white space without a line break in it is shown at once instead
+  /// (a hook's "Password: " keeps its space while it waits); what comes out is then TrimSpace of
+  /// the whole stream but for such blanks at its end.
+  explicit StreamTrimmer(bool show_blanks = false) : show_blanks_(show_blanks) {}
   /// Takes the next chunk of the stream; returns what can be shown now.
   std::string Feed(std::string_view chunk);
   /// Ends the stream; returns what was held back and belongs to the text after all.
@@ -39,4 +43,5 @@ class StreamTrimmer {
   size_t scanned_ = 0;  // the white space at the front of held_ already decoded
   bool started_ = false;
   bool shown_ = false;
+  bool show_blanks_;
 };

@@ -59,4 +59,36 @@ TEST(ParseHistory, LeavesOutAMessageCutShort) {
   EXPECT_TRUE(ParseHistory("").Of(Field::kSubject).empty());
 }
 
+// Someone else wrote the history: what it brings is answer text as a user could type it, each
+// field through the door for outside text; entries equal after that are one, empty ones none.
+TEST(ParseHistory, TakesEveryFieldThroughTheDoorForOutsideText) {
+  const std::string osc52 = "\x1b]52;c;aGVsbG8=\x07";
+  const EarlierAnswers answers = ParseHistory(Log({
+      "fix(co" + osc52 + "re): sub" + osc52 +
+          "ject\n\nbo\x1b[2J\x1b[3Jdy\n\nBREAKING CHANGE: "
+          "\xc2\x9d"
+          "0;title\x07gone\n\nCloses fix #1\x08\x7f\n",
+      "fix(a\u200Bb): x\n\n\u202Ereversed\xff\n",
+      "fix(ab): y\n",
+      "fix(\x1b[31m): \u200B\n",
+  }));
+  EXPECT_EQ(answers.Of(Field::kScope), (Strings{"core", "ab"}));
+  EXPECT_EQ(answers.Of(Field::kSubject), (Strings{"subject", "x", "y"}));
+  EXPECT_EQ(answers.Of(Field::kBody), (Strings{"body", "reversed\uFFFD"}));
+  EXPECT_EQ(answers.Of(Field::kBreakingChange), (Strings{"gone"}));
+  EXPECT_EQ(answers.Of(Field::kCloses), (Strings{"#1"}));
+  EXPECT_EQ(answers.scopes_by_use, (Strings{"ab", "core"}));
+  EXPECT_EQ(answers.HeadOf(Field::kScope), "core");
+}
+
+// HEAD's own answers, an empty one where it has none, for -amend's first Up.
+TEST(ParseHistory, KeepsHeadsOwnAnswers) {
+  const EarlierAnswers answers =
+      ParseHistory(Log({"build(deps): bump\n", "feat(ui): older\n\nan older body\n"}));
+  EXPECT_EQ(answers.HeadOf(Field::kType), "build");
+  EXPECT_EQ(answers.HeadOf(Field::kSubject), "bump");
+  EXPECT_EQ(answers.HeadOf(Field::kBody), "");
+  EXPECT_EQ(answers.Of(Field::kBody), (Strings{"an older body"}));
+}
+
 }  // namespace

@@ -192,8 +192,65 @@ TEST(KeyDecoder, TakesAPasteAsTextWithLineBreaksAndTabsAsSpaces) {
   EXPECT_EQ(Keys("\x1b[200~one\r\ntwo\nthree\rfour\r\r\x07\x1b[A\tfive\x03\x1a\x1b[201~"),
             (std::vector<std::string>{"ignored", "text:one", "text: ", "ignored", "text:two",
                                       "text: ", "text:three", "text: ", "text:four",
-                                      "text: ", "text: ", "ignored", "ignored", "text:[A",
+                                      "text: ", "text: ", "ignored", "ignored", "ignored",
                                       "text: ", "text:five", "ignored", "ignored", "ignored"}));
+}
+
+// A paste is outside text: escape sequences go whole, payloads and all, bidi controls and
+// malformed bytes never come in, wherever the reads split it.
+TEST(KeyDecoder, TakesAPasteThroughTheDoorForOutsideText) {
+  const std::string paste =
+      "\x1b[200~a\x1b]52;c;aGVsbG8=\x07"
+      "b\x1b[2J\x1b[3Jc\xc2\x9b"
+      "2Jd\u202Ee\xff"
+      "f\x1b[201~";
+  for (size_t step : {paste.size(), size_t{1}, size_t{3}}) {
+    SCOPED_TRACE(step);
+    KeyDecoder decoder;
+    std::string text;
+    std::string pending;
+    for (size_t at = 0; at < paste.size(); at += step) {
+      pending += paste.substr(at, step);
+      Key key;
+      while (!pending.empty() && decoder.Next(pending, at + step >= paste.size(), &key)) {
+        if (key.kind == Key::Kind::kText) {
+          text += key.text;
+        } else {
+          EXPECT_EQ(key.kind, Key::Kind::kIgnored);
+        }
+        pending.erase(0, key.size);
+      }
+    }
+    EXPECT_EQ(text, "abcde\uFFFDf");
+  }
+}
+
+// In the burst after a paste's end marker, Enter in every form still belongs to the paste, and
+// every other key is a key: a paste cannot answer a question, and keys typed at once are not lost.
+TEST(KeyDecoder, InThePastesTailEnterInEveryFormIsASpaceAndOtherKeysAreKeys) {
+  static const struct {
+    const char* name;
+    const char* tail;
+    std::vector<std::string> keys;
+  } kCases[] = {
+      {"CR LF", "\r\n", {"text: ", "ignored"}},
+      {"kitty's Enter", "\x1b[13u", {"text: "}},
+      {"kitty's Ctrl-Enter, with an event type", "\x1b[13;5:1u", {"text: "}},
+      {"kitty's keypad Enter", "\x1b[57414u", {"text: "}},
+      {"modifyOtherKeys Enter", "\x1b[27;1;13~", {"text: "}},
+      {"modifyOtherKeys Shift-Enter", "\x1b[27;2;13~", {"text: "}},
+      {"the keypad's Enter", "\x1bOM", {"text: "}},
+      {"Backspace, Ctrl-W, Ctrl-U", "\x7f\x17\x15", {"backspace", "kill-word", "kill-start"}},
+      {"kitty's Backspace and Ctrl-C", "\x1b[127u\x1b[99;5u", {"backspace", "intr"}},
+      {"a letter, Left, then Enter", "x\x1b[D\r", {"text:x", "left", "text: "}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::vector<std::string> keys = Keys(std::string("\x1b[200~p\x1b[201~") + c.tail, decoder);
+    keys.erase(keys.begin(), keys.begin() + 3);
+    EXPECT_EQ(keys, c.keys);
+  }
 }
 
 // A paste holding its own end marker, and the line breaks after it: until the terminal falls

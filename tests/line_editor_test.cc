@@ -72,6 +72,24 @@ TEST(Editor, ASecondTabListsTheMatchesBelowAndDrawsThePromptAgain) {
   EXPECT_EQ(Feed("f\tx\t").shown.find("feat  fix"), std::string::npos);  // not right after
 }
 
+// Keys typed before the history is read wait for it and then act in order: Up Up steps twice.
+TEST(Editor, KeysAfterARecallThatWaitsForTheHistoryActInOrderOnceItIsIn) {
+  const EarlierAnswers history = ParseHistory(std::string("fix(a): one\0fix(b): two\0", 24));
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read);
+    TerminalHabits terminal;
+    Editor editor("> ", SignalKeys{}, terminal);
+    editor.RecallLater();
+    editor.Show({80, 0}, true);
+    std::string pending = "z\x1b[A\x1b[Ax";
+    EXPECT_EQ(editor.Feed(&pending, true), Editor::Event::kNeedHistory);
+    EXPECT_EQ(pending, "\x1b[A\x1b[Ax");
+    editor.GiveHistory(read ? &history : nullptr, Field::kSubject, /*amending=*/false);
+    EXPECT_EQ(editor.Feed(&pending, true), Editor::Event::kMore);
+    EXPECT_EQ(editor.answer(), read ? "twox" : "zx");
+  }
+}
+
 TEST(Editor, WithoutChoicesUpDownAndTabDoNothing) {
   const Fed fed = Feed("ab\x1b[A\x1b[B\t\t", /*choices=*/false);
   EXPECT_EQ(fed.answer, "ab");

@@ -64,6 +64,36 @@ TEST(Screen, AListTakesAtMostAScreenful) {
   const std::vector<std::string_view> few = {"parser", "pager"};
   screen.List(buffer, few);
   EXPECT_EQ(screen.TakeOutput(), "\r\nparser  pager\r\n> ");
+  // One too long for a row is cut with "…" on a cluster's boundary, and hides none after it.
+  const std::string long_scope = "范围" + std::string(10000, 'x');
+  const std::vector<std::string_view> with_long = {long_scope, "io"};
+  screen.List(buffer, with_long);
+  EXPECT_EQ(screen.TakeOutput(), "\r\n范围xxxxxxxxxxxxxx\u2026  io\r\n> ");
+}
+
+// The preview counts the header's columns as the commit will hold them, "+" past what it counts.
+TEST(Screen, ThePreviewCountsTheHeaderAndMarksWhatItDidNotCount) {
+  static const struct {
+    std::string scope;
+    std::string answer;
+    std::string count;
+  } kCases[] = {
+      {"io", "修复", "[13/50]"},
+      {"io", "  a  ", "[10/50]"},
+      {std::string(10000, 's'), "x", "[1000+/72]"},
+      {"io", std::string(5000, 'y'), "[1000+/72]"},
+      {"io", std::string(80, 'y'), "[89/72]"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.count);
+    LineBuffer buffer("> ");
+    buffer.Replace(c.answer);
+    TerminalWidths widths;
+    Screen screen(80, widths, buffer.answer_start(), 0);
+    screen.Preview("fix(" + c.scope + "): ");
+    screen.Start(buffer);
+    EXPECT_NE(screen.TakeOutput().find(c.count + "\x1b[0m"), std::string::npos);
+  }
 }
 
 // An answer taller than the screen, edited at random: the screen always shows a run of the

@@ -110,14 +110,33 @@ TEST(StreamTrimmer, ShowsWhatTrimmingTheWholeStreamWouldShow) {
       stream += kPieces[next(std::size(kPieces))];
     }
     StreamTrimmer trimmer;
+    StreamTrimmer live(/*show_blanks=*/true);
     std::string shown;
+    std::string shown_live;
     for (size_t at = 0; at < stream.size();) {
       const size_t step = 1 + next(4);
       shown += trimmer.Feed(std::string_view(stream).substr(at, step));
+      shown_live += live.Feed(std::string_view(stream).substr(at, step));
       at += step;
     }
     shown += trimmer.Finish();
+    shown_live += live.Finish();
     ASSERT_EQ(shown, TrimSpace(stream)) << testing::PrintToString(stream);
     ASSERT_EQ(trimmer.shown(), !shown.empty());
+    // At a terminal, blanks after the last line break may have been shown, nothing else more.
+    ASSERT_TRUE(shown_live.starts_with(shown)) << testing::PrintToString(stream);
+    ASSERT_EQ(TrimSpace(shown_live), TrimSpace(stream)) << testing::PrintToString(stream);
   }
+}
+
+// A hook's question keeps its trailing blank at a terminal while git waits; blank lines at the
+// end are held back as ever.
+TEST(StreamTrimmer, AtATerminalShowsBlanksWithoutALineBreakAtOnce) {
+  StreamTrimmer live(/*show_blanks=*/true);
+  EXPECT_EQ(live.Feed("\n  Password: "), "Password: ");
+  EXPECT_EQ(live.Feed("\u3000"), "\u3000");
+  EXPECT_EQ(live.Feed("ok \n\n "), "ok");
+  EXPECT_EQ(live.Feed(" "), "");
+  EXPECT_EQ(live.Feed("done"), " \n\n  done");
+  EXPECT_EQ(live.Finish(), "");
 }
