@@ -143,7 +143,7 @@ memcheck:
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
 # stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.
 FUZZ_SECONDS ?= 60
-FUZZERS = command_line dialogue quote message keys
+FUZZERS = command_line dialogue quote message keys outside
 
 fuzz:
 	$(call configure,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -188,6 +188,12 @@ class Tmux {
   TempDir dir_;
 };
 
+/// The shell command that runs the program in a tmux window as a person would, in `dir` (git
+/// looks no further up), with nothing of the test's environment but a git identity, `path` and
+/// `tmpdir`, and `args`; then it prints "status=N" and keeps the window.
+std::string ProgramInTmux(const std::string& dir, const std::string& path,
+                          const std::string& tmpdir, const std::string& args = "");
+
 /// A person's pause between keys, longer than the editor's burst gap: the input timing a test
 /// means, not a wait for a state.
 void PauseAsAPersonWould(int milliseconds = 300);

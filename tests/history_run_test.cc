@@ -39,20 +39,8 @@ class HistoryRun : public testing::Test {
     if (dir.empty()) {
       dir = repo_.path();
     }
-    std::string program = TIJIAO_BINARY;
-    if (UnderWrapper()) {
-      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
-    }
-    tmux_ = std::make_unique<Tmux>(
-        // Git looks for a repository no further up than `dir`: the test's directories may lie
-        // inside another one.
-        "cd " + dir + " && env -i HOME=" + repo_.path() + " GIT_CEILING_DIRECTORIES=" + dir +
-            "/.." + " TERM=screen LANG=C.UTF-8 PATH=" + path_ + " TMPDIR=" + tmp_.path() +
-            " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
-            " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
-            " GIT_COMMITTER_EMAIL=a@example.org " +
-            program + " " + args + "; echo status=$?; sleep 600",
-        80, 24, "选择或输入一个提交类型(必填):");
+    tmux_ = std::make_unique<Tmux>(ProgramInTmux(dir, path_, tmp_.path(), args), 80, 24,
+                                   "选择或输入一个提交类型(必填):");
   }
   testing::AssertionResult Shows(const std::string& row) const { return tmux_->WaitForRow(row); }
   // Waits for `prompt`, as a row shows it without its trailing blank.
