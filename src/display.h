@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -23,6 +24,16 @@ struct TerminalHabits {
   TerminalWidths widths;
   RewrapHabit rewrap;
   AnswerTime answer_time;
+  /// The answers the terminal still owes: to "what are you" (ESC [ c, one for each cursor
+  /// question, which ends with it), to which terminal it is, and about a mode. Before raw mode
+  /// ends they are read, or they would reach the shell.
+  struct Owed {
+    int attributes = 0;
+    bool version = false;
+    bool mode = false;
+    std::chrono::steady_clock::time_point since;  // when the first of them was asked
+    bool Any() const { return attributes > 0 || version || mode; }
+  } owed;
 };
 
 class Display {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "head.h"
 #include "history.h"
 #include "process.h"
 #include "signals.h"
@@ -137,10 +138,16 @@ std::vector<std::string> HeadCommitArguments() {
           "-1",
           "--no-show-signature",
           "--encoding=UTF-8",
-          "--format=%ct%x00%h%x00%B"};
+          "--format=%H%x00%ct%x00%h%x00%B"};
 }
 
 bool ParseHeadCommit(std::string_view output, HeadCommit* head) {
+  const size_t id_end = output.find('\0');
+  if (id_end == std::string_view::npos || id_end == 0) {
+    return false;
+  }
+  head->id = std::string(output.substr(0, id_end));
+  output.remove_prefix(id_end + 1);
   const size_t first = output.find('\0');
   const size_t second = first == std::string_view::npos ? first : output.find('\0', first + 1);
   if (second == std::string_view::npos || first == 0 || second == first + 1) {
@@ -225,12 +232,14 @@ bool StartHistoryRun(std::unique_ptr<BackgroundRun>* run) {
 
 namespace {
 
-// Whether HEAD is the commit this run asked for, made since `since` (a fixed GIT_COMMITTER_DATE
-// makes the time say nothing), asked of `git` once; its "[id] header" then. False too where git
+// Whether HEAD is the commit this run asked for, asked of `git` once: HEAD moved away from
+// `before` (or was replaced, amending) to a commit with this run's message. Where HEAD could not
+// be read before, a commit with the message made since `since` has to do (a fixed
+// GIT_COMMITTER_DATE makes the time say nothing). Its "[id] header" then. False too where git
 // cannot tell.
 bool CommitLanded(const std::string& git, const std::vector<std::string>& env,
-                  const std::string& message, time_t since, SignalScope& signals,
-                  std::string* landed) {
+                  const std::string& message, const std::optional<std::string>& before,
+                  time_t since, SignalScope& signals, std::string* landed) {
   std::vector<std::string> argv = {"git"};
   for (std::string& arg : HeadCommitArguments()) {
     argv.push_back(std::move(arg));
@@ -243,8 +252,9 @@ bool CommitLanded(const std::string& git, const std::vector<std::string>& env,
     return false;
   }
   const char* fixed_date = getenv("GIT_COMMITTER_DATE");
-  const bool recent = (fixed_date != nullptr && *fixed_date != '\0') || head.time >= since;
-  if (!recent || !SameMessage(head.message, message)) {
+  const bool moved = before ? head.id != *before
+                            : (fixed_date != nullptr && *fixed_date != '\0') || head.time >= since;
+  if (!moved || !SameMessage(head.message, message)) {
     return false;
   }
   *landed = "[" + head.short_id + "] " + message.substr(0, message.find('\n'));
@@ -254,10 +264,13 @@ bool CommitLanded(const std::string& git, const std::vector<std::string>& env,
 }  // namespace
 
 bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
-  // Ending signals are caught from before the file exists until it is gone (the scope is made
-  // first, so it ends last): whenever one comes, the file is removed before the program ends by
-  // it. From here on a reader that goes away cannot end the program before that cleanup either.
-  SignalScope signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}, /*keep_ignored=*/false);
+  // Every signal that would end the program is caught from before the file exists until it is
+  // gone (the scope is made first, so it ends last): whenever one comes, it is passed on to git
+  // and the file is removed before the program ends by it. From here on a reader that goes away
+  // cannot end the program before that cleanup either.
+  std::vector<int> caught = SignalsEndingByDefault();
+  caught.push_back(SIGCHLD);
+  SignalScope signals(caught, /*keep_ignored=*/true);
   signal(SIGPIPE, SIG_IGN);
   auto interrupted = [&] {
     signals.LetIn();
@@ -265,7 +278,14 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
     return false;
   };
   std::unique_ptr<MessageFile> file;
-  if (!MessageFile::Make(MessageDirectory(getenv("TMPDIR")), message, &file, err)) {
+  // Under a file-size limit the write fails with a reason, rather than ending the program.
+  struct sigaction ignore = {};
+  struct sigaction size_limit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &size_limit);
+  const bool made = MessageFile::Make(MessageDirectory(getenv("TMPDIR")), message, &file, err);
+  sigaction(SIGXFSZ, &size_limit, nullptr);
+  if (!made) {
     return interrupted();
   }
   // git is named "git" in its argument vector wherever the search found it.
@@ -291,7 +311,13 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   };
   const std::vector<std::string> env =
       GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr);
+  // What HEAD was before git ran, from the repository's files: no git run for it.
   const time_t started = time(nullptr);
+  std::optional<std::string> before;
+  if (char* cwd = getcwd(nullptr, 0); cwd != nullptr) {
+    before = ReadHead(cwd, getenv("GIT_DIR"), getenv("GIT_CEILING_DIRECTORIES"));
+    free(cwd);
+  }
   if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, err) ||
       !RunCaptured(git, argv, env, live ? &show : nullptr, signals, &run, err) ||
       run.end == CapturedRun::End::kNotStarted) {
@@ -303,8 +329,9 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   std::string landed;
   const bool doubtful =
       run.end == CapturedRun::End::kSignaled || (!run.succeeded() && signals.first_ending() != 0);
-  const bool committed = run.succeeded() || (doubtful && CommitLanded(git, env, message.Joined(),
-                                                                      started, signals, &landed));
+  const bool committed =
+      run.succeeded() ||
+      (doubtful && CommitLanded(git, env, message.Joined(), before, started, signals, &landed));
   if (!committed && run.end == CapturedRun::End::kSignaled) {
     if (trimmer.shown()) {
       WriteOut("\n");  // the error line then stands on a line of its own

@@ -20,16 +20,18 @@
 /// printed, or, at a terminal, what was shown ended by a line feed). An ending signal that came
 /// meanwhile, passed on to git, is in err->signal: the program should end by it. Where git ended
 /// by a signal, or without committing while an ending signal came, HEAD is asked (one more git
-/// run) whether the commit landed before git's end all the same: then git's output is printed, and
+/// run) whether the commit landed before git's end all the same (HEAD moved to a commit with this
+/// message: one that was there before is never taken): then git's output is printed, and
 /// the new commit's "[id] header" where git's own summary is not in it, and the result is true.
 [[nodiscard]] bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err);
 
-/// The arguments after git's name that ask HEAD for its committer time, short id and message, as
-/// ParseHeadCommit reads them; no pager, no signature check, UTF-8.
+/// The arguments after git's name that ask HEAD for its id, committer time, short id and message,
+/// as ParseHeadCommit reads them; no pager, no signature check, UTF-8.
 std::vector<std::string> HeadCommitArguments();
 
 /// HEAD, as that run tells it.
 struct HeadCommit {
+  std::string id;      // the full commit id
   long long time = 0;  // committer time, seconds since the epoch
   std::string short_id;
   std::string message;

@@ -22,7 +22,7 @@ InputReader::~InputReader() = default;
 
 void InputReader::Release() {
   if (terminal_) {
-    const int late = terminal_->Release();
+    const int late = terminal_->Release(std::string_view(ahead_).substr(start_));
     terminal_.reset();
     if (late != 0 && !ending_) {
       ending_ = Error{"", late};

@@ -105,6 +105,7 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
       ++attributes_due_;  // the answer to the question asked with it follows
       break;
     case Key::Kind::kDeviceAttributes:
+      habits_->owed.attributes = std::max(0, habits_->owed.attributes - 1);
       if (attributes_due_ > 0) {
         --attributes_due_;  // after its cursor report, as every terminal answers
         break;
@@ -115,12 +116,14 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
       display_.NoAnswer(buffer_);
       break;
     case Key::Kind::kTerminalVersion:
+      habits_->owed.version = false;
       habits_->answer_time.VersionAnswered();
       if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
         habits_->rewrap.Tell(Rewrapping::kAllButCursors);
       }
       break;
     case Key::Kind::kModeReport:
+      habits_->owed.mode = false;
       if (key.row == kSynchronizedOutputMode) {
         synchronized_output_ = static_cast<int>(key.column);
       }
@@ -162,10 +165,73 @@ TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
       no_stop_on_output_(SIGTTOU),
       terminal_(in_fd, out_fd) {}
 
-TerminalDialogue::~TerminalDialogue() { Release(); }
+TerminalDialogue::~TerminalDialogue() { Release({}); }
 
-int TerminalDialogue::Release() {
+void TerminalDialogue::Owe(const Key& key) {
+  Owed& owed = habits_.owed;
+  if (key.kind == Key::Kind::kDeviceAttributes) {
+    owed.attributes = std::max(0, owed.attributes - 1);
+  } else if (key.kind == Key::Kind::kTerminalVersion) {
+    owed.version = false;
+  } else if (key.kind == Key::Kind::kModeReport) {
+    owed.mode = false;
+  }
+}
+
+void TerminalDialogue::Leave() {
+  // Answers still owed would come after raw mode ends and be read by the shell as typing. One
+  // more "what are you", which every terminal answers and answers after all asked before it, is
+  // read for, up to the time this terminal has been seen to take (and an owed answer up to the
+  // longest time any answer is waited for, over a link too slow to have been timed yet);
+  // whatever comes meanwhile goes.
+  if (terminal_.raw() && habits_.owed.Any()) {
+    WriteAll(out_fd_, kAskAttributes);
+    const auto asked = std::chrono::steady_clock::now();
+    int due = habits_.owed.attributes + 1;
+    KeyDecoder decoder;
+    std::string pending;
+    for (auto now = asked; due > 0; now = std::chrono::steady_clock::now()) {
+      // The terminal's time, as learned so far: an answer that comes meanwhile may teach more.
+      const auto until =
+          std::max(asked + std::chrono::milliseconds(habits_.answer_time.wait()),
+                   habits_.owed.since + std::chrono::milliseconds(AnswerTime::kLongestWait));
+      if (now >= until) {
+        break;
+      }
+      pollfd fd = {in_fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+      if (poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) {
+        continue;
+      }
+      char chunk[256];
+      const ssize_t n = read(in_fd_, chunk, sizeof chunk);
+      if (n <= 0) {
+        break;
+      }
+      pending.append(chunk, static_cast<size_t>(n));
+      Key key;
+      while (!pending.empty() && decoder.Next(pending, false, &key)) {
+        due -= key.kind == Key::Kind::kDeviceAttributes ? 1 : 0;
+        if (key.kind == Key::Kind::kTerminalVersion && habits_.owed.version) {
+          habits_.answer_time.VersionAnswered();
+          habits_.owed.version = false;
+        }
+        pending.erase(0, key.size);
+      }
+    }
+    habits_.owed = Owed{};
+  }
   terminal_.Leave();
+}
+
+int TerminalDialogue::Release(std::string_view unread) {
+  for (KeyDecoder decoder; !unread.empty();) {
+    Key key;
+    decoder.Next(unread, /*final=*/true, &key);
+    Owe(key);  // answers read ahead of the keys were never fed to an editor
+    unread.remove_prefix(key.size);
+  }
+  Leave();
   history_run_.reset();  // a history still being read is not waited for
   signals_.LetIn();
   return EndingSignalIn(signals_.Take());
@@ -232,7 +298,7 @@ class TerminalDialogue::Session {
 
   // The signals that came: an ending one ends the answer; the others move the phase.
   std::optional<EditEnd> TakeSignals() {
-    const unsigned arrived = d_.signals_.Take();
+    const uint64_t arrived = d_.signals_.Take();
     if (const int sig = EndingSignalIn(arrived); sig != 0) {
       err_->signal = sig;
       return End(EditEnd::kSignal);
@@ -456,7 +522,7 @@ class TerminalDialogue::Session {
     if (Drawn()) {
       editor_.Finish();
       Send();
-      d_.terminal_.Leave();
+      d_.Leave();
       phase_ = Phase::kAway;
       finished_ = true;
     }
@@ -474,7 +540,7 @@ class TerminalDialogue::Session {
     if (signal_to_group != 0) {
       // What the terminal itself would have done for the key, once it is restored: the whole
       // group gets the signal.
-      d_.terminal_.Leave();
+      d_.Leave();
       kill(0, signal_to_group);
       err_->signal = signal_to_group;
     }
@@ -556,15 +622,24 @@ void TerminalDialogue::Send(Editor& editor) {
   if (out.empty()) {
     return;
   }
+  if (!habits_.owed.Any()) {
+    habits_.owed.since = std::chrono::steady_clock::now();
+  }
+  for (size_t at = out.find(kCursorQuestion); at != std::string::npos;
+       at = out.find(kCursorQuestion, at + 1)) {
+    ++habits_.owed.attributes;
+  }
   if (!version_asked_) {
     out += kAskTerminalVersion;  // after the first prompt, which is there at once all the same
     version_asked_ = true;
+    habits_.owed.version = true;
     habits_.answer_time.AskedVersion();
   }
   // Asked with the first question that goes to the terminal anyway, never before a prompt.
-  if (!synchronized_asked_ && out.find(kCursorQuestion) != std::string::npos) {
+  if (!synchronized_asked_ && habits_.owed.attributes > 0) {
     out += kAskSynchronizedOutput;
     synchronized_asked_ = true;
+    habits_.owed.mode = true;
   }
   // A clear of the whole display is left outside, as the mode's terminals ask.
   if (synchronized_ && out.find("\x1b[2J") == std::string::npos) {

@@ -37,6 +37,8 @@ inline constexpr char kEndSynchronized[] = "\x1b[?2026l";
 /// xterm.js, the emulator of VS Code's terminal and many others, says is the one answer that
 /// tells a resize's kind where the cursor's column cannot.
 inline constexpr char kAskTerminalVersion[] = "\x1b[>c";
+/// "What are you" (Primary Device Attributes), which every terminal answers, in order.
+inline constexpr char kAskAttributes[] = "\x1b[c";
 inline constexpr size_t kXtermJsKind = 0;
 inline constexpr size_t kXtermJsVersion = 276;
 
@@ -165,9 +167,10 @@ class TerminalDialogue {
   /// kHistoryWait, those keys do nothing.
   void RecallHistory(HistoryStart start, bool amending);
 
-  /// Gives the terminal back as it was found. Returns an ending signal that came since the last
-  /// answer, or 0.
-  int Release();
+  /// Gives the terminal back as it was found, once the answers it still owes are in (`unread`,
+  /// bytes read beyond the last answer, may hold some). Returns an ending signal that came since
+  /// the last answer, or 0.
+  int Release(std::string_view unread);
 
   /// How long the window must keep its size before a resize is drawn, in milliseconds: tmux
   /// re-wraps its screen at once but tells the program a burst's later sizes up to a quarter of a
@@ -176,6 +179,11 @@ class TerminalDialogue {
 
  private:
   class Session;
+  using Owed = TerminalHabits::Owed;
+  // Raw mode ends, the answers owed read first.
+  void Leave();
+  // An answer among keys read but never fed to an editor is owed no more.
+  void Owe(const Key& key);
   // Sends what the editor drew, in a synchronized block where the terminal has them.
   void Send(Editor& editor);
   // The history: started when first asked for, read while it comes, given to an editor once

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,8 +114,9 @@ class SpawnSetup {
   }
 
   /// Returns 0, or the error number of the first call that failed. Without `errors_too`,
-  /// standard error goes to /dev/null.
-  int Prepare(int output_fd, bool errors_too) {
+  /// standard error goes to /dev/null. With `own_group`, the child leads a process group of its
+  /// own, so that it and all it starts can be ended together.
+  int Prepare(int output_fd, bool errors_too, bool own_group) {
     int rc = posix_spawn_file_actions_init(&actions_);
     actions_ready_ = rc == 0;
     if (rc == 0) {
@@ -143,8 +145,12 @@ class SpawnSetup {
     if (rc == 0) {
       rc = posix_spawnattr_setsigmask(&attr_, &none);
     }
+    if (rc == 0 && own_group) {
+      rc = posix_spawnattr_setpgroup(&attr_, 0);
+    }
     if (rc == 0) {
-      rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                (own_group ? POSIX_SPAWN_SETPGROUP : 0));
     }
     return rc;
   }
@@ -164,9 +170,9 @@ class SpawnSetup {
 // shell.
 bool Spawn(const std::string& program, const std::vector<std::string>& argv,
            const std::vector<std::string>& env, int output_fd, bool errors_too, pid_t* pid,
-           Error* err) {
+           Error* err, bool own_group = false) {
   SpawnSetup setup;
-  int rc = setup.Prepare(output_fd, errors_too);
+  int rc = setup.Prepare(output_fd, errors_too, own_group);
   if (rc == 0) {
     std::vector<char*> c_argv = CStrings(argv);
     std::vector<char*> c_env = CStrings(env);
@@ -277,15 +283,18 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
 bool BackgroundRun::Start(const std::string& program, const std::vector<std::string>& argv,
                           const std::vector<std::string>& env, std::unique_ptr<BackgroundRun>* run,
                           Error* err) {
+  // Only our end is non-blocking: the program writes to an ordinary pipe, and waits while it is
+  // full, as any program's output may.
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0 || fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK) != 0) {
     *err = PosixError("pipe", errno);
     return false;
   }
   FdCloser read_end(pipe_fds[0]);
   FdCloser write_end(pipe_fds[1]);
   pid_t pid = 0;
-  if (!Spawn(program, argv, env, pipe_fds[1], /*errors_too=*/false, &pid, err)) {
+  if (!Spawn(program, argv, env, pipe_fds[1], /*errors_too=*/false, &pid, err,
+             /*own_group=*/true)) {
     return false;
   }
   run->reset(new BackgroundRun(pid, read_end.Release()));
@@ -297,12 +306,16 @@ BackgroundRun::~BackgroundRun() {
     close(fd_);
   }
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);  // no-op for one that has ended; reaped either way
-    Reap();
+    End();
   }
 }
 
 bool BackgroundRun::Read(std::string* out, size_t limit) {
+  if (fd_ >= 0 && fd_ == exit_fd_) {
+    // Its output ended before it did; the descriptor says it has ended now, or the wait was cut.
+    ReapIfEnded();
+    return pid_ > 0;
+  }
   while (fd_ >= 0) {
     const size_t room = limit > out->size() ? limit - out->size() : 0;
     char chunk[16384];
@@ -319,26 +332,57 @@ bool BackgroundRun::Read(std::string* out, size_t limit) {
     }
     close(fd_);  // its end, a failure, or the limit reached
     fd_ = -1;
+    if (n == 0 && room > 0) {
+      // The output ended: whether it succeeded is known at its end, which is waited for
+      // beside the caller's work, as the output was, never by blocking.
+      ReapIfEnded();
+      if (pid_ > 0) {
+        exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        fd_ = exit_fd_;
+      }
+      return fd_ >= 0;
+    }
   }
   return false;
 }
 
 bool BackgroundRun::Succeeded() {
   if (pid_ > 0) {
-    if (fd_ >= 0) {
-      kill(pid_, SIGKILL);  // asked before its output ended: it is not waited for
-    }
-    Reap();
+    End();  // asked before it ended: it is not waited for
   }
   return status_ok_;
 }
 
-void BackgroundRun::Reap() {
+void BackgroundRun::ReapIfEnded() {
   int status = 0;
   pid_t done;
   do {
-    done = waitpid(pid_, &status, 0);
+    done = waitpid(pid_, &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
+  if (done == 0) {
+    return;
+  }
   status_ok_ = done == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   pid_ = 0;
+  if (exit_fd_ >= 0) {
+    close(exit_fd_);
+    fd_ = exit_fd_ == fd_ ? -1 : fd_;
+    exit_fd_ = -1;
+  }
+}
+
+void BackgroundRun::End() {
+  // Its whole group: what a git wrapper started goes too.
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);  // no-op for one that has ended; reaped either way
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  status_ok_ = false;
+  pid_ = 0;
+  if (exit_fd_ >= 0) {
+    close(exit_fd_);
+    fd_ = exit_fd_ == fd_ ? -1 : fd_;
+    exit_fd_ = -1;
+  }
 }

@@ -61,10 +61,11 @@ std::string EndText(const CapturedRun& run);
 /// The environment to hand on: each name once, with the value of its last entry.
 std::vector<std::string> DedupEnvironment(const std::vector<std::string>& env);
 
-/// A program that runs beside the caller's own work: started with standard input on /dev/null,
-/// standard error on /dev/null and standard output on a pipe that the caller reads when its wait
-/// says there is something (it never blocks), with every signal at its default action and none
-/// blocked. Gone out of scope, a program still running is killed and waited for.
+/// A program that runs beside the caller's own work: started in a process group of its own with
+/// standard input on /dev/null, standard error on /dev/null and standard output on a pipe that
+/// the caller reads when its wait says there is something (it never blocks; the program's end of
+/// the pipe is an ordinary one), with every signal at its default action and none blocked. Gone
+/// out of scope, its whole group is killed and the program waited for.
 class BackgroundRun {
  public:
   /// Fails, with nothing started, with "fork/exec PROGRAM: reason" or "pipe: reason".
@@ -75,20 +76,26 @@ class BackgroundRun {
   BackgroundRun& operator=(const BackgroundRun&) = delete;
   ~BackgroundRun();
 
-  /// The pipe to wait on, or -1 once its output has ended.
+  /// What to wait on: the pipe, then, where the output ended before the program, a descriptor
+  /// that is ready once it ends; -1 once both are over.
   int fd() const { return fd_; }
-  /// Appends what the pipe holds to `out`, up to `limit` bytes of `out` in all. False once the
-  /// output has ended (or failed, or reached the limit): the pipe is then closed.
+  /// Appends what the pipe holds to `out`, up to `limit` bytes of `out` in all; takes the
+  /// program's end where it has come. False once the output has ended and the program with it
+  /// (or the pipe failed, or the limit was reached).
   bool Read(std::string* out, size_t limit);
-  /// Once its output has ended, waits for the program's end: whether it exited with status 0. A
-  /// program whose output has not ended is killed first.
+  /// Whether the program exited with status 0; one still running (with its group) is killed
+  /// first, and then counts as failed.
   bool Succeeded();
 
  private:
   BackgroundRun(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
-  void Reap();
+  // Takes the program's end if it has come, without waiting.
+  void ReapIfEnded();
+  // Kills its group and waits for it.
+  void End();
 
   pid_t pid_;
   int fd_;
+  int exit_fd_ = -1;  // ready once the program has ended (pidfd), while fd_ is it
   bool status_ok_ = false;
 };

@@ -5,31 +5,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace {
 
 // The handler's whole state: the signals that came, the first ending one, and the child to pass
 // ending signals on to.
-volatile sig_atomic_t arrived_signals = 0;
+// Bits for every signal number up to 64: lock-free, so the handler may set them.
+std::atomic<uint64_t> arrived_signals = 0;
+static_assert(std::atomic<uint64_t>::is_always_lock_free && NSIG <= 65);
 volatile sig_atomic_t first_ending_signal = 0;
 volatile sig_atomic_t watched_pid = 0;
-
-bool IsEnding(int sig) {
-  return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
-         std::end(kEndingSignals);
-}
 
 // Runs with every caught signal blocked, so it never interrupts itself.
 void Note(int sig) {
   const int saved_errno = errno;
-  arrived_signals = arrived_signals | (1 << sig);
+  arrived_signals.fetch_or(uint64_t{1} << sig);
   if (IsEnding(sig)) {
     if (first_ending_signal == 0) {
       first_ending_signal = sig;
     }
     if (const pid_t pid = watched_pid; pid > 0) {
-      kill(pid, sig);
+      // git cleans up after the four it expects (its lock files, so the next commit can run); any
+      // other is passed on as a termination.
+      const bool expected = std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
+                            std::end(kEndingSignals);
+      kill(pid, expected ? sig : SIGTERM);
     }
   }
   errno = saved_errno;
@@ -50,7 +52,21 @@ bool Discard(int sig) {
 
 }  // namespace
 
-SignalScope::SignalScope(std::initializer_list<int> signals, bool keep_ignored) {
+bool IsEnding(int sig) {
+  return sig != SIGCHLD && sig != SIGCONT && sig != SIGTSTP && sig != SIGTTIN && sig != SIGTTOU &&
+         sig != SIGWINCH && sig != SIGURG;
+}
+
+std::vector<int> SignalsEndingByDefault() {
+  std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    signals.push_back(sig);
+  }
+  return signals;
+}
+
+SignalScope::SignalScope(std::span<const int> signals, bool keep_ignored) {
   sigemptyset(&set_);
   for (int sig : signals) {
     sigaddset(&set_, sig);
@@ -70,7 +86,7 @@ SignalScope::SignalScope(std::initializer_list<int> signals, bool keep_ignored) 
     Saved& saved = saved_[count_++];
     saved.sig = sig;
     sigaction(sig, nullptr, &saved.action);
-    if (keep_ignored && saved.action.sa_handler == SIG_IGN) {
+    if (keep_ignored && saved.action.sa_handler == SIG_IGN && sig != SIGCHLD) {
       continue;
     }
     sigdelset(&wait_mask_, sig);
@@ -99,11 +115,7 @@ void SignalScope::LetIn() const {
   ppoll(nullptr, 0, &zero, &wait_mask_);
 }
 
-unsigned SignalScope::Take() {
-  const auto arrived = static_cast<unsigned>(arrived_signals);
-  arrived_signals = 0;
-  return arrived;
-}
+uint64_t SignalScope::Take() { return arrived_signals.exchange(0); }
 
 int SignalScope::first_ending() const { return first_ending_signal; }
 
@@ -132,14 +144,19 @@ bool SignalScope::StopGroup(int sig) {
   if (sigismember(&set_, SIGCONT) != 1) {
     return false;
   }
-  const bool continued = Discard(SIGCONT) || (arrived_signals & (1 << SIGCONT)) != 0;
-  arrived_signals = arrived_signals & ~(1 << SIGCONT);
+  const bool continued = Discard(SIGCONT) || (arrived_signals & (uint64_t{1} << SIGCONT)) != 0;
+  arrived_signals.fetch_and(~(uint64_t{1} << SIGCONT));
   return continued;
 }
 
-int EndingSignalIn(unsigned arrived) {
+int EndingSignalIn(uint64_t arrived) {
   for (int sig : kEndingSignals) {
-    if ((arrived & (1u << sig)) != 0) {
+    if ((arrived & (uint64_t{1} << sig)) != 0) {
+      return sig;
+    }
+  }
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if ((arrived & (uint64_t{1} << sig)) != 0 && IsEnding(sig)) {
       return sig;
     }
   }

@@ -5,23 +5,42 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
-/// The signals that end a run: interrupt, termination, hang-up and quit.
+/// The signals that end a run: interrupt, termination, hang-up and quit, the keys' and the
+/// shell's; they come first where several came. Any other caught signal but those of job control
+/// and a child's end ends a run too.
 inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+/// True for a caught signal that ends a run: all but SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU,
+/// SIGWINCH and SIGURG.
+bool IsEnding(int sig);
+
 /// The first ending signal among `arrived` (bits as SignalScope::Take gives them), or 0.
-int EndingSignalIn(unsigned arrived);
+int EndingSignalIn(uint64_t arrived);
+
+/// The signals whose default action ends the program and that may be sent to it from outside:
+/// all of them but SIGKILL, SIGPIPE and SIGXFSZ (which a write raises), and the faults a program
+/// raises on itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGSYS); the real-time
+/// ones included.
+std::vector<int> SignalsEndingByDefault();
 
 /// While it lives, catches the given signals and notes each one that comes; an ending signal is
-/// also passed on to the watched child, if any. They are blocked except inside a wait made with
+/// also passed on to the watched child, if any: one of kEndingSignals as it is, any other as
+/// SIGTERM. They are blocked except inside a wait made with
 /// WaitMask(), so none can slip in between a look at the state and the wait. With `keep_ignored`,
-/// a signal the program was started with ignored stays ignored. Only one lives at a time. When it
-/// goes out of scope, the signals get back their earlier actions and mask, and one that came after
-/// the last wait acts only then.
+/// a signal the program was started with ignored stays ignored (but SIGCHLD, under which a
+/// child's end could not be waited for). Only one lives at a time. When it goes out of scope, the
+/// signals get back their earlier actions and mask, and one that came after the last wait acts
+/// only then.
 class SignalScope {
  public:
-  SignalScope(std::initializer_list<int> signals, bool keep_ignored);
+  SignalScope(std::span<const int> signals, bool keep_ignored);
+  SignalScope(std::initializer_list<int> signals, bool keep_ignored)
+      : SignalScope(std::span<const int>(signals.begin(), signals.size()), keep_ignored) {}
   SignalScope(const SignalScope&) = delete;
   SignalScope& operator=(const SignalScope&) = delete;
   ~SignalScope();
@@ -31,7 +50,7 @@ class SignalScope {
   /// Lets in the signals that are pending, without waiting.
   void LetIn() const;
   /// The signals that came since the last call, one bit each (1 << signal number).
-  unsigned Take();
+  uint64_t Take();
   /// The first ending signal caught since the scope began, or 0.
   int first_ending() const;
 
@@ -57,7 +76,7 @@ class SignalScope {
     int sig;
     struct sigaction action;
   };
-  Saved saved_[8] = {};
+  Saved saved_[NSIG] = {};  // each signal at most once
   int count_ = 0;
   bool ignore_ending_after_ = false;
 };

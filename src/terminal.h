@@ -49,6 +49,8 @@ class RawTerminal {
   /// Gives the terminal back as it was; where another process group has taken it meanwhile (the
   /// shell, after a stop), its modes are that group's business and stay.
   void Leave();
+  /// True between Enter and Leave.
+  bool raw() const { return raw_; }
 
   /// Writes `text` as the terminal shows it outside raw mode: a line feed also returns the
   /// carriage.

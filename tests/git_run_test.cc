@@ -248,7 +248,7 @@ TEST(GitFaults, ReportOneLineRunNoGitAndLeaveNoFile) {
     call.env = {{"TMPDIR", tmp.path()}};
     call.env.insert(call.env.end(), c.env.begin(), c.env.end());
     if (c.name == kTooLarge) {
-      call.file_size_limit = 10;  // the message takes more
+      call.file_size_limit = 0;  // ulimit -f 0
     }
     const RunResult r = RunProgram(call);
     ASSERT_TRUE(r.out.starts_with(AnsweredDialogue())) << r.out;

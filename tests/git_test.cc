@@ -22,21 +22,33 @@ TEST(MessageDirectory, FallsBackToTmp) {
   EXPECT_EQ(MessageDirectory("rel/dir/"), "rel/dir/");
 }
 
-// What HEAD says after a doubtful end: its committer time, short id and message, read back.
+// What HEAD says after a doubtful end: its id, committer time, short id and message, read back.
 TEST(HeadCommit, ReadsTimeIdAndMessageAndRejectsOtherOutput) {
   HeadCommit head;
-  ASSERT_TRUE(
-      ParseHeadCommit(std::string_view("1700000000\0abc1234\0fix(a): b\n\nbody\n", 35), &head));
+  ASSERT_TRUE(ParseHeadCommit(std::string_view("abc1234ff\0"
+                                               "1700000000\0abc1234\0fix(a): b\n\nbody\n",
+                                               45),
+                              &head));
+  EXPECT_EQ(head.id, "abc1234ff");
   EXPECT_EQ(head.time, 1700000000);
   EXPECT_EQ(head.short_id, "abc1234");
   EXPECT_EQ(head.message, "fix(a): b\n\nbody\n");
   static const std::string_view kRejected[] = {
       "",
       "fatal: your current branch 'main' does not have any commits yet\n",
-      std::string_view("17x\0abc\0m", 9),
-      std::string_view("\0abc\0m", 6),
-      std::string_view("17\0\0m", 5),
-      std::string_view("17\0abc", 6)};
+      std::string_view("id\0"
+                       "17x\0abc\0m",
+                       12),
+      std::string_view("id\0\0abc\0m", 9),
+      std::string_view("id\0"
+                       "17\0\0m",
+                       8),
+      std::string_view("id\0"
+                       "17\0abc",
+                       9),
+      std::string_view("\0"
+                       "17\0abc\0m",
+                       10)};
   for (std::string_view output : kRejected) {
     SCOPED_TRACE(std::string(output));
     EXPECT_FALSE(ParseHeadCommit(output, &head));

@@ -117,7 +117,7 @@ std::string Sh(const std::string& command) {
 }
 
 [[noreturn]] void ExecProgram(const Invocation& call) {
-  const std::string binary = TIJIAO_BINARY;
+  const std::string binary = call.program.empty() ? TIJIAO_BINARY : call.program;
   for (int sig : call.ignored_signals) {
     signal(sig, SIG_IGN);
   }
@@ -141,7 +141,6 @@ std::string Sh(const std::string& command) {
     }
   }
   if (call.file_size_limit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit = {static_cast<rlim_t>(call.file_size_limit),
                     static_cast<rlim_t>(call.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);

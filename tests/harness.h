@@ -36,14 +36,15 @@ std::string Sh(const std::string& command);
 /// What a run of the program should get.
 struct Invocation {
   std::vector<std::string> args;     // after the program name
-  std::optional<std::string> argv0;  // default: the binary's path
+  std::string program;               // default: the built program
+  std::optional<std::string> argv0;  // default: the program's path
   bool empty_argv = false;           // no argument vector at all
   std::string input;                 // standard input, from a file
   std::string stdin_path;            // standard input from this path instead
   std::vector<int> closed;           // descriptors among 0, 1, 2 to start with closed
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
   std::string cwd;                                                      // default: the test's
-  long file_size_limit = -1;         // RLIMIT_FSIZE, with SIGXFSZ ignored
+  long file_size_limit = -1;         // RLIMIT_FSIZE, as `ulimit -f` sets it (SIGXFSZ as it was)
   long address_space_limit = -1;     // RLIMIT_AS
   std::vector<int> ignored_signals;  // set to ignored before the program starts
   std::vector<int> blocked_signals;  // blocked when the program starts

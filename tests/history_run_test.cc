@@ -198,6 +198,61 @@ TEST_F(HistoryRun, TheHeaderAsItWillBeIsShownUnderTheSubjectWhileItIsTyped) {
       << screen;
 }
 
+// A history of documented commits, 600 of about 1 KB each, more than a pipe holds: git writes
+// into an ordinary pipe and waits while it is full, so Up and Tab work as with short messages.
+TEST_F(HistoryRun, ALongHistoryOfLongMessagesIsRecalledWhole) {
+  std::string stream;
+  for (int i = 1; i <= 600; ++i) {
+    std::string message = "fix(module" + std::to_string(i % 7) + "): change " + std::to_string(i) +
+                          "\n\n" + std::string(1000, 'a' + static_cast<char>(i % 26)) + "\n";
+    stream += "commit refs/heads/long\nmark :" + std::to_string(i) +
+              "\ncommitter A <a@example.org> 1700000000 +0000\ndata " +
+              std::to_string(message.size()) + "\n" + message +
+              (i > 1 ? "from :" + std::to_string(i - 1) + "\n" : "") + "\n";
+  }
+  WriteFile(tmp_.path() + "/stream", stream);
+  repo_.Git("git fast-import --quiet < " + tmp_.path() + "/stream && rm " + tmp_.path() +
+            "/stream && git symbolic-ref HEAD refs/heads/long");
+  Start();
+  tmux_->Keys("1 Enter Up");
+  ASSERT_TRUE(Shows(kScopePrompt + "module5"));  // change 600
+  tmux_->Keys("C-u");
+  tmux_->Type("module");
+  tmux_->Keys("Tab Tab");
+  ASSERT_TRUE(tmux_->WaitFor("module5  module4  module3"));
+  tmux_->Keys("C-u Up Enter");  // on from the answer edited: change 599's
+  ASSERT_TRUE(Asks(kSubjectPrompt));
+  tmux_->Keys("Up Enter Up Enter Enter Enter");
+  ASSERT_TRUE(tmux_->WaitFor("status=0"));
+  EXPECT_EQ(Message(), "feat(module4): change 600\n\n" + std::string(1000, 'c') + "\n\n");
+}
+
+// A git that closes its output and lingers, with a child of its own: the keys wait no longer
+// than the history's second, and the git and its child are ended together.
+TEST_F(HistoryRun, AGitThatClosesItsOutputAndLingersHoldsNoKeyAndIsEndedWithItsChild) {
+  FakeGit git(
+      "case \"$*\" in *log*) exec >&-; sleep 600 & echo $! > \"$(dirname \"$0\")/child.pid\";"
+      " wait; exit 0;; esac\nexec /usr/bin/git \"$@\"\n");
+  path_ = git.path_list() + ":/usr/bin:/bin";
+  Start();
+  tmux_->Keys("1 Enter Up");
+  tmux_->Type("abc");
+  ASSERT_TRUE(Shows(kScopePrompt + "abc"));
+  std::string child;
+  ASSERT_TRUE(Eventually([&] {
+    child = ReadFile(git.dir() + "/child.pid");
+    return !child.empty();
+  }));
+  child.erase(child.find_last_not_of('\n') + 1);
+  EXPECT_TRUE(
+      Eventually([&] { return Sh("kill -0 " + child + " 2>/dev/null || echo gone") == "gone\n"; }));
+  tmux_->Keys("Enter");
+  tmux_->Type("s");
+  tmux_->Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(tmux_->WaitFor("status=0"));
+  EXPECT_EQ(Message(), "feat(abc): s\n\n");
+}
+
 // Without a history (a repository with no commit yet, or none at all), Up and Tab do nothing and
 // nothing is shown.
 TEST_F(HistoryRun, WithoutAHistoryUpAndTabDoNothing) {

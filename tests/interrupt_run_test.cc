@@ -114,7 +114,7 @@ struct Background {
 };
 
 TEST_F(SlowHook, ASignalToTheProgramAloneReachesGitAndNoCommitLandsAfterwards) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU}) {
     SCOPED_TRACE(strsignal(sig));
     Background run(Call());
     ASSERT_TRUE(WaitForFile(mark_));
@@ -154,6 +154,47 @@ TEST_F(SlowHook, AReaderThatGoesAwayWhileGitRunsLeavesTheCommitAndStatusZero) {
   EXPECT_TRUE(Committed());
   EXPECT_EQ(repo_.Git("git log -1 --format=%s"), "feat(core): slow hook\n");
   EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+}
+
+// A HEAD that was there before the run is never told as its commit, whatever its message, date
+// or second: the same answers committed just before, another change staged, then an interrupt
+// while the hook runs; with a fixed committer date too, and amending.
+TEST_F(SlowHook, AnInterruptedRunNeverTakesAnEarlierCommitWithItsMessageForItsOwn) {
+  const std::string hook = repo_.Git("cat .git/hooks/pre-commit");
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  } kCases[] = {
+      {"same second", {}, {}},
+      {"fixed committer date", {}, {{"GIT_COMMITTER_DATE", "2020-01-01T00:00:00"}}},
+      {"amending, fixed date", {"-amend"}, {{"GIT_COMMITTER_DATE", "2020-01-01T00:00:00"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git("rm -f .git/hooks/pre-commit && echo " + std::string(c.name) + " >> a && git add a");
+    Invocation first = Call();
+    first.env.insert(first.env.end(), c.env.begin(), c.env.end());
+    ASSERT_EQ(RunProgram(first).exit_code, 0);
+    const std::string before = repo_.Git("git rev-parse HEAD");
+    WriteFile(repo_.path() + "/.git/hooks/pre-commit", hook, 0755);
+    repo_.Git("echo again >> a && git add a");
+    Invocation again = first;
+    again.args = c.args;
+    Background run(again);
+    ASSERT_TRUE(WaitForFile(mark_));
+    kill(run.pid, SIGINT);
+    const int status = run.Wait();
+    const std::string shown = run.Output();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << shown;
+    EXPECT_EQ(shown.find("] feat(core): slow hook"), std::string::npos) << shown;
+    EXPECT_EQ(repo_.Git("git rev-parse HEAD"), before);
+    EXPECT_EQ(repo_.Git("git diff --cached --name-only"), "a\n");  // still staged
+    EXPECT_EQ(ListDir(tmp_.path()), std::vector<std::string>{});
+    OutwaitTheHook();
+    EXPECT_EQ(repo_.Git("git rev-parse HEAD"), before);
+    unlink(mark_.c_str());
+  }
 }
 
 // git has committed and runs its post-commit hook when the signal comes, and is ended by it: the
@@ -269,10 +310,10 @@ TEST_P(SignalsWithRealGit, StatusAgreesWithTheRepository) {
   ASSERT_EQ(RunProgram(call(-1)).exit_code, 0);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   std::mt19937 random(static_cast<unsigned>(GetParam()));
-  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1};
   int disagreeing = 0;
   for (int run = GetParam() * 50; run < GetParam() * 50 + 50; ++run) {
-    const int sig = kSignals[random() % 3];
+    const int sig = kSignals[random() % std::size(kSignals)];
     SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(sig));
     // Now and then, on a loaded machine, a git ended by a signal leaves a lock behind (the index's,
     // or HEAD's): git creates a lock file a moment before its own handler would remove it. The run
@@ -416,7 +457,8 @@ TEST(LiveOutput, AGitEndedByASignalLeavesWhatItShowedAndTheErrorOnItsOwnLine) {
   Invocation call;
   const auto session = AnsweredAtATerminal(git, &call);
   EXPECT_EQ(WEXITSTATUS(session->Finish()), 1);
-  EXPECT_TRUE(session->screen().ends_with("(选填): \r\npartial\r\nsignal: killed\r\n"))
+  // What it showed, its trailing blanks too, as they came.
+  EXPECT_TRUE(session->screen().ends_with("(选填): \r\npartial  \r\nsignal: killed\r\n"))
       << session->screen();
 }
 

@@ -205,4 +205,30 @@ TEST_F(XtermJsRun, QuestionsCostNoWaitAndRedrawsAreSynchronized) {
   EXPECT_EQ(Status(), 130);
 }
 
+// Over a slow link, answers the terminal still owes when the run ends (to the questions of what it
+// is and where its cursor stands) are read before raw mode ends: none reaches whatever reads the
+// terminal next, here a shell's cat.
+TEST_F(XtermJsRun, AnswersOwedAtTheEndOverASlowLinkNeverReachTheNextReader) {
+  TempDir left;
+  Invocation call;
+  call.program = "/bin/sh";
+  call.argv0 = "sh";
+  call.args = {"-c", std::string(TIJIAO_BINARY) +
+                         "; /bin/stty -icanon -echo; echo READY; exec /bin/cat > " + left.path() +
+                         "/read"};
+  call.env = {{"PATH", git_.path_list()},
+              {"TMPDIR", tmp_.path()},
+              {"TERM", "xterm-256color"},
+              {"LANG", "C.UTF-8"}};
+  xterm_ = std::make_unique<XtermJs>(call, 80, 24, 11, /*link_ms=*/300);
+  xterm_->Send("1\rcore\rsubject\r\r\r\r");  // typed ahead, as a person who knows the questions
+  ASSERT_TRUE(xterm_->WaitFor("\nREADY"));
+  xterm_->Send("Z");  // after all the link carried before it
+  ASSERT_TRUE(Eventually(
+      [&] { return ReadFile(left.path() + "/read").find('Z') != std::string::npos; }, 10))
+      << ReadFile(left.path() + "/read");
+  EXPECT_EQ(ReadFile(left.path() + "/read"), "Z");
+  EXPECT_EQ(git_.message(), "feat(core): subject\n\n");
+}
+
 }  // namespace
