@@ -32,6 +32,7 @@ struct TerminalHabits {
     bool version = false;
     bool mode = false;
     std::chrono::steady_clock::time_point since;  // when the first of them was asked
+    bool heard = false;                           // the terminal has answered a question
     bool Any() const { return attributes > 0 || version || mode; }
   } owed;
 };

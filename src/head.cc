@@ -88,7 +88,7 @@ std::optional<std::string> ReadHead(const std::string& dir, const char* git_dir,
   for (int step = 0; step < 5 && line.starts_with("ref: "); ++step) {
     const std::string name(line.substr(5));
     std::string loose;
-    if (ReadWhole(common + "/" + name, &loose)) {
+    if (ReadWhole(Under(common, name), &loose)) {
       text = loose;
       line = FirstLine(text);
       continue;

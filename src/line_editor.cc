@@ -97,6 +97,7 @@ Editor::Event Editor::Feed(std::string* pending, bool final) {
 }
 
 void Editor::TerminalAnswered(const Key& key, size_t* changed) {
+  habits_->owed.heard = true;
   switch (key.kind) {
     case Key::Kind::kCursorReport:
       display_.Refresh(buffer_, *changed);  // what came before it is shown in order
@@ -175,53 +176,61 @@ void TerminalDialogue::Owe(const Key& key) {
     owed.version = false;
   } else if (key.kind == Key::Kind::kModeReport) {
     owed.mode = false;
+  } else {
+    return;
   }
+  owed.heard = true;
 }
 
 void TerminalDialogue::Leave() {
-  // Answers still owed would come after raw mode ends and be read by the shell as typing. One
-  // more "what are you", which every terminal answers and answers after all asked before it, is
-  // read for, up to the time this terminal has been seen to take (and an owed answer up to the
-  // longest time any answer is waited for, over a link too slow to have been timed yet);
-  // whatever comes meanwhile goes.
   if (terminal_.raw() && habits_.owed.Any()) {
-    WriteAll(out_fd_, kAskAttributes);
-    const auto asked = std::chrono::steady_clock::now();
-    int due = habits_.owed.attributes + 1;
-    KeyDecoder decoder;
-    std::string pending;
-    for (auto now = asked; due > 0; now = std::chrono::steady_clock::now()) {
-      // The terminal's time, as learned so far: an answer that comes meanwhile may teach more.
-      const auto until =
-          std::max(asked + std::chrono::milliseconds(habits_.answer_time.wait()),
-                   habits_.owed.since + std::chrono::milliseconds(AnswerTime::kLongestWait));
-      if (now >= until) {
-        break;
-      }
-      pollfd fd = {in_fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-      if (poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) {
-        continue;
-      }
-      char chunk[256];
-      const ssize_t n = read(in_fd_, chunk, sizeof chunk);
-      if (n <= 0) {
-        break;
-      }
-      pending.append(chunk, static_cast<size_t>(n));
-      Key key;
-      while (!pending.empty() && decoder.Next(pending, false, &key)) {
-        due -= key.kind == Key::Kind::kDeviceAttributes ? 1 : 0;
-        if (key.kind == Key::Kind::kTerminalVersion && habits_.owed.version) {
-          habits_.answer_time.VersionAnswered();
-          habits_.owed.version = false;
-        }
-        pending.erase(0, key.size);
-      }
-    }
-    habits_.owed = Owed{};
+    ReadOwedAnswers();
   }
   terminal_.Leave();
+}
+
+void TerminalDialogue::ReadOwedAnswers() {
+  // Answers still owed would come after raw mode ends and be read by the shell as typing. One
+  // more "what are you", which every terminal answers, after all it was asked before, is read
+  // for; whatever comes meanwhile goes. A terminal that has answered, or may yet (its first
+  // question is younger than the longest wait), is waited for up to that longest wait; one that
+  // never did, for the time learned.
+  using Clock = std::chrono::steady_clock;
+  WriteAll(out_fd_, kAskAttributes);
+  const Clock::time_point asked = Clock::now();
+  const bool answers =
+      habits_.owed.heard ||
+      asked - habits_.owed.since < std::chrono::milliseconds(AnswerTime::kLongestWait);
+  const Clock::time_point until =
+      asked +
+      std::chrono::milliseconds(answers ? AnswerTime::kLongestWait : habits_.answer_time.wait());
+  int due = habits_.owed.attributes + 1;
+  KeyDecoder decoder;
+  std::string pending;
+  for (Clock::time_point now = asked; due > 0 && now < until; now = Clock::now()) {
+    pollfd fd = {in_fd_, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+    if (poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) {
+      continue;
+    }
+    char chunk[256];
+    const ssize_t n = read(in_fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    pending.append(chunk, static_cast<size_t>(n));
+    Key key;
+    while (!pending.empty() && decoder.Next(pending, false, &key)) {
+      due -= key.kind == Key::Kind::kDeviceAttributes ? 1 : 0;
+      pending.erase(0, key.size);
+    }
+  }
+  const bool heard = habits_.owed.heard;
+  habits_.owed = Owed{};
+  habits_.owed.heard = heard;
 }
 
 int TerminalDialogue::Release(std::string_view unread) {

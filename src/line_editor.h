@@ -182,6 +182,7 @@ class TerminalDialogue {
   using Owed = TerminalHabits::Owed;
   // Raw mode ends, the answers owed read first.
   void Leave();
+  void ReadOwedAnswers();
   // An answer among keys read but never fed to an editor is owed no more.
   void Owe(const Key& key);
   // Sends what the editor drew, in a synchronized block where the terminal has them.

@@ -40,7 +40,8 @@ TEST(ReadHead, AgreesWithGitAndTellsNothingWhereItCannot) {
   const std::string above = dir.substr(0, dir.rfind('/'));
   EXPECT_EQ(ReadHead(dir + "/sub", nullptr, ("/nowhere:" + above).c_str()), RevParse(dir));
   EXPECT_EQ(ReadHead(dir + "/sub", nullptr, dir.c_str()), std::nullopt);
-  EXPECT_EQ(ReadHead(elsewhere.path(), nullptr, elsewhere.path().c_str()), std::nullopt);
+  const std::string parent = elsewhere.path().substr(0, elsewhere.path().rfind('/'));
+  EXPECT_EQ(ReadHead(elsewhere.path(), nullptr, parent.c_str()), std::nullopt);
 }
 
 }  // namespace
