@@ -103,10 +103,15 @@ uninstall:
 # The package's program is linked dynamically, as Debian wants; it is built in a tree of its own.
 PACKAGE_DIR ?= build-package
 
+# The same source makes the same package, byte for byte: its times are SOURCE_DATE_EPOCH where it is
+# set, otherwise the commit's own date (outside a checkout, the changelog's), and CPack then sets
+# every entry's time to it and puts none of its own in any header.
 package:
 	$(call configure,$(PACKAGE_DIR),-DTIJIAO_STATIC=OFF -DTIJIAO_TESTS=OFF)
 	@cmake --build $(PACKAGE_DIR) --target git-tijiao compressed_docs
-	@cd $(PACKAGE_DIR) && cpack >/dev/null
+	@cd $(PACKAGE_DIR) && SOURCE_DATE_EPOCH="$${SOURCE_DATE_EPOCH:-$$(git -C "$(CURDIR)" log -1 \
+		--format=%ct 2>/dev/null || dpkg-parsechangelog -l "$(CURDIR)/packaging/changelog" \
+		-STimestamp)}" cpack >/dev/null
 	@ls $(PACKAGE_DIR)/package/*.deb
 
 clean:
