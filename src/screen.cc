@@ -328,7 +328,8 @@ void Screen::ErasePreview() {
 
 std::string Screen::CutToColumns(std::string_view text) const {
   constexpr std::string_view kMore = "\u2026";
-  const size_t room = layout_.columns() > 1 ? layout_.columns() - 1 : 1;
+  // With the two spaces after it, it fills its row at most: the next item begins a row.
+  const size_t room = layout_.columns() > 3 ? layout_.columns() - 2 : 1;
   if (ColumnsOf(text, room + 1) <= room) {
     return std::string(text);
   }

@@ -110,6 +110,24 @@ TEST_F(OutsideTextRun, TabNeverCutsACharacterInHalf) {
   EXPECT_EQ(Message(), "feat(编译): x\n\n");
 }
 
+// A scope of 10 KB in the history is listed cut with "…", and the shorter ones after it still
+// show; recalled, the preview counts its header up to a thousand columns, then says "+".
+TEST_F(OutsideTextRun, ALongScopeIsListedCutAndHidesNoOther) {
+  Commit("fix(ui): a\n");
+  Commit("fix(io): b\n");
+  Commit("fix(" + std::string(10000, 'L') + "): c\n");
+  Start();
+  tmux_->Keys("1 Enter Tab Tab");
+  ASSERT_TRUE(tmux_->WaitFor("\n" + std::string(77, 'L') + "…\nio  ui\n"));
+  tmux_->Keys("Up Enter");
+  ASSERT_TRUE(Asks(kSubjectPrompt));
+  tmux_->Type("s");
+  ASSERT_TRUE(tmux_->WaitFor("[1000+/72] feat(LLL"));
+  tmux_->Keys("C-u");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(Asks(kSubjectPrompt));
+}
+
 // With -amend, Up and Enter at every question keep HEAD's message as it is, where HEAD has no
 // body, breaking change or closed issues and older commits have; a type outside the eight is
 // never offered.

@@ -68,7 +68,7 @@ TEST(Screen, AListTakesAtMostAScreenful) {
   const std::string long_scope = "范围" + std::string(10000, 'x');
   const std::vector<std::string_view> with_long = {long_scope, "io"};
   screen.List(buffer, with_long);
-  EXPECT_EQ(screen.TakeOutput(), "\r\n范围xxxxxxxxxxxxxx\u2026  io\r\n> ");
+  EXPECT_EQ(screen.TakeOutput(), "\r\n范围xxxxxxxxxxxxx\u2026  io\r\n> ");
 }
 
 // The preview counts the header's columns as the commit will hold them, "+" past what it counts.

@@ -205,6 +205,23 @@ TEST_F(XtermJsRun, QuestionsCostNoWaitAndRedrawsAreSynchronized) {
   EXPECT_EQ(Status(), 130);
 }
 
+// A paste that holds its own end marker and Enter in kitty's form (VS Code's terminal sends its
+// keys so where a program left the protocol on), with a clipboard write, answers nothing and
+// brings no control in. (xterm.js takes ESC out of what it pastes itself; a terminal that does
+// not, as tmux's paste-buffer -p, sends the paste as here.)
+TEST_F(XtermJsRun, APasteWithItsOwnEndMarkerAndKittysEnterAnswersNothing) {
+  Start();
+  xterm_->Send("1\r");
+  ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
+  xterm_->Send("\x1b[200~core\x1b]52;c;cHduZWQ=\x07\x1b[201~\x1b[13uinjected\x1b[13u\x1b[201~");
+  ASSERT_TRUE(ShowsRow("说明本次提交的影响范围(必填): core injected"));
+  PauseAsAPersonWould();  // Enter typed after the paste's burst
+  xterm_->Send("\rs\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "feat(core injected): s\n\n");
+  EXPECT_EQ(xterm_->sent().find("52;c"), std::string::npos);
+}
+
 // Over a slow link, answers the terminal still owes when the run ends (to the questions of what it
 // is and where its cursor stands) are read before raw mode ends: none reaches whatever reads the
 // terminal next, here a shell's cat.
