@@ -39,13 +39,7 @@ std::string InReads(std::string_view bytes, size_t cut) {
     OutsideText::Piece piece;
     while (!pending.empty() && door.Next(pending, final, &piece)) {
       FUZZ_CHECK(piece.size > 0 && piece.size <= pending.size());
-      if (piece.kind == OutsideText::Piece::Kind::kText) {
-        out.append(pending, 0, piece.size);
-      } else if (piece.kind == OutsideText::Piece::Kind::kSpace) {
-        out += ' ';
-      } else if (piece.kind == OutsideText::Piece::Kind::kReplacement) {
-        out.append(OutsideText::kReplacement);
-      }
+      OutsideText::Append(pending, piece, &out);
       pending.erase(0, piece.size);
     }
     FUZZ_CHECK(!final || pending.empty());

@@ -149,25 +149,29 @@ bool OutsideText::Control(std::string_view in, bool final, Piece* piece) {
   return true;
 }
 
+void OutsideText::Append(std::string_view in, const Piece& piece, std::string* out) {
+  switch (piece.kind) {
+    case Piece::Kind::kText:
+      out->append(in.substr(0, piece.size));
+      break;
+    case Piece::Kind::kSpace:
+      *out += ' ';
+      break;
+    case Piece::Kind::kReplacement:
+      out->append(kReplacement);
+      break;
+    case Piece::Kind::kNothing:
+      break;
+  }
+}
+
 std::string FromOutside(std::string_view text) {
   OutsideText door;
   std::string out;
   OutsideText::Piece piece;
   for (size_t pos = 0; pos < text.size(); pos += piece.size) {
     door.Next(text.substr(pos), /*final=*/true, &piece);
-    switch (piece.kind) {
-      case OutsideText::Piece::Kind::kText:
-        out.append(text.substr(pos, piece.size));
-        break;
-      case OutsideText::Piece::Kind::kSpace:
-        out += ' ';
-        break;
-      case OutsideText::Piece::Kind::kReplacement:
-        out.append(OutsideText::kReplacement);
-        break;
-      case OutsideText::Piece::Kind::kNothing:
-        break;
-    }
+    OutsideText::Append(text.substr(pos), piece, &out);
   }
   const std::string_view trimmed = TrimSpace(out);
   return std::string(trimmed);

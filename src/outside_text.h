@@ -41,6 +41,9 @@ class OutsideText {
   /// it is. REQUIRES: !in.empty().
   bool Next(std::string_view in, bool final, Piece* piece);
 
+  /// Appends what `piece`, read from the start of `in`, brings to `out`.
+  static void Append(std::string_view in, const Piece& piece, std::string* out);
+
   /// The text ends, or the caller took an escape of its own from it (a paste's end marker): an
   /// escape sequence or a line break that was under way is over.
   void Reset() { state_ = State::kText; }

@@ -18,19 +18,7 @@ std::string InSteps(std::string_view text, size_t step) {
     const bool final = at + step > text.size();
     OutsideText::Piece piece;
     while (!pending.empty() && door.Next(pending, final, &piece)) {
-      switch (piece.kind) {
-        case OutsideText::Piece::Kind::kText:
-          out.append(pending, 0, piece.size);
-          break;
-        case OutsideText::Piece::Kind::kSpace:
-          out += ' ';
-          break;
-        case OutsideText::Piece::Kind::kReplacement:
-          out.append(OutsideText::kReplacement);
-          break;
-        case OutsideText::Piece::Kind::kNothing:
-          break;
-      }
+      OutsideText::Append(pending, piece, &out);
       pending.erase(0, piece.size);
     }
   }
