@@ -263,6 +263,93 @@ bool CommitLanded(const std::string& git, const std::vector<std::string>& env,
 
 }  // namespace
 
+namespace {
+
+// How a commit run ended: each is told to the user in one place, Tell.
+enum class CommitEnd {
+  kCommitted,  // git committed and said so
+  kLanded,     // git was ended early, but HEAD moved to this run's commit meanwhile
+  kRefused,    // git ran to its end without committing: its own output says why
+  kFailed,     // no file, no git, or a signal before git started: *err says why
+  kSignaled,   // git ended by a signal before it committed
+};
+
+// git's output at a terminal, shown as it comes; the last of it is kept to look for git's summary.
+class LiveOutput {
+ public:
+  OutputSink Sink() {
+    return [this](std::string_view chunk) {
+      WriteOut(trimmer_.Feed(chunk));
+      tail_.append(chunk);
+      constexpr size_t kTail = 4096;
+      if (tail_.size() > kTail) {
+        tail_.erase(0, tail_.size() - kTail);
+      }
+    };
+  }
+  StreamTrimmer& trimmer() { return trimmer_; }
+  const std::string& tail() const { return tail_; }
+
+ private:
+  StreamTrimmer trimmer_{/*show_blanks=*/true};
+  std::string tail_;
+};
+
+// The message file, made with a file-size limit taken as a failed write, not as a signal.
+bool MakeMessageFile(const PiecedText& message, std::unique_ptr<MessageFile>* file, Error* err) {
+  struct sigaction ignore = {};
+  struct sigaction size_limit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &size_limit);
+  const bool made = MessageFile::Make(MessageDirectory(getenv("TMPDIR")), message, file, err);
+  sigaction(SIGXFSZ, &size_limit, nullptr);
+  return made;
+}
+
+// What HEAD is before git runs, from the repository's files: no git run for it.
+std::optional<std::string> HeadNow() {
+  std::optional<std::string> head;
+  if (char* cwd = getcwd(nullptr, 0); cwd != nullptr) {
+    head = ReadHead(cwd, getenv("GIT_DIR"), getenv("GIT_CEILING_DIRECTORIES"));
+    free(cwd);
+  }
+  return head;
+}
+
+// What the user is told of `end`: git's output (trimmed, `live` as it came), the commit where
+// git's summary is missing, or an error. Returns whether the run committed.
+bool Tell(CommitEnd end, const CapturedRun& run, LiveOutput* live, const std::string& landed,
+          Error* err) {
+  if (end == CommitEnd::kFailed) {
+    return false;
+  }
+  if (end == CommitEnd::kSignaled) {
+    if (live != nullptr && live->trimmer().shown()) {
+      WriteOut("\n");  // the error line then stands on a line of its own
+    }
+    *err = Error{EndText(run)};
+    return false;
+  }
+  // Piped, the output is written from where it lies: it may be many megabytes.
+  const std::string held = live != nullptr ? live->trimmer().Finish() : std::string();
+  const std::string_view output = live != nullptr ? std::string_view(held) : TrimSpace(run.output);
+  // git's words as far as they came; where it ended before its summary, the commit after them.
+  if (end != CommitEnd::kLanded || !output.empty() ||
+      (live != nullptr && live->trimmer().shown())) {
+    WriteOut(output);
+    WriteOut("\n");
+  }
+  if (end == CommitEnd::kLanded) {
+    const std::string summary_end = landed.substr(landed.find(']'));
+    if ((live != nullptr ? live->tail() : run.output).find(summary_end) == std::string::npos) {
+      WriteOut(landed + "\n");
+    }
+  }
+  return end != CommitEnd::kRefused;
+}
+
+}  // namespace
+
 bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   // Every signal that would end the program is caught from before the file exists until it is
   // gone (the scope is made first, so it ends last): whenever one comes, it is passed on to git
@@ -272,93 +359,50 @@ bool GitCommit(const PiecedText& message, bool amend, bool sign, Error* err) {
   caught.push_back(SIGCHLD);
   SignalScope signals(caught, /*keep_ignored=*/true);
   signal(SIGPIPE, SIG_IGN);
-  auto interrupted = [&] {
+  std::unique_ptr<MessageFile> file;
+  std::string git;
+  CapturedRun run;
+  std::optional<LiveOutput> live;
+  if (isatty(1) == 1) {
+    live.emplace();  // a hook's progress or question shows while git runs
+  }
+  const OutputSink show = live ? live->Sink() : OutputSink();
+  const std::vector<std::string> env =
+      GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr);
+  const char* path_list = getenv("PATH");
+  const time_t started = time(nullptr);
+  std::optional<std::string> before;
+  CommitEnd end = CommitEnd::kFailed;
+  std::string landed;
+  if (MakeMessageFile(message, &file, err) &&
+      FindProgram(path_list != nullptr ? path_list : "", "git", &git, err)) {
+    // git is named "git" in its argument vector wherever the search found it.
+    std::vector<std::string> argv = {"git"};
+    for (std::string& arg : GitArguments(amend, sign, file->path())) {
+      argv.push_back(std::move(arg));
+    }
+    before = HeadNow();
+    if (RunCaptured(git, argv, env, live ? &show : nullptr, signals, &run, err) &&
+        run.end != CapturedRun::End::kNotStarted) {
+      // git ended by a signal, or without committing while the program is being ended by one:
+      // it may have committed before its end all the same (a post-commit hook was running), and
+      // a status saying otherwise would have the user commit twice. HEAD tells.
+      const bool doubtful = run.end == CapturedRun::End::kSignaled ||
+                            (!run.succeeded() && signals.first_ending() != 0);
+      if (run.succeeded()) {
+        end = CommitEnd::kCommitted;
+      } else if (doubtful &&
+                 CommitLanded(git, env, message.Joined(), before, started, signals, &landed)) {
+        end = CommitEnd::kLanded;
+      } else {
+        end = run.end == CapturedRun::End::kSignaled ? CommitEnd::kSignaled : CommitEnd::kRefused;
+      }
+    }
+  }
+  if (!Tell(end, run, live ? &*live : nullptr, landed, err)) {
     signals.LetIn();
     err->signal = signals.first_ending();
     return false;
-  };
-  std::unique_ptr<MessageFile> file;
-  // Under a file-size limit the write fails with a reason, rather than ending the program.
-  struct sigaction ignore = {};
-  struct sigaction size_limit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &size_limit);
-  const bool made = MessageFile::Make(MessageDirectory(getenv("TMPDIR")), message, &file, err);
-  sigaction(SIGXFSZ, &size_limit, nullptr);
-  if (!made) {
-    return interrupted();
-  }
-  // git is named "git" in its argument vector wherever the search found it.
-  std::vector<std::string> argv = {"git"};
-  for (std::string& arg : GitArguments(amend, sign, file->path())) {
-    argv.push_back(std::move(arg));
-  }
-  const char* path_list = getenv("PATH");
-  std::string git;
-  CapturedRun run;
-  // At a terminal, a hook's progress or question shows while git runs; the last of it is kept to
-  // look for git's summary in.
-  const bool live = isatty(1) == 1;
-  StreamTrimmer trimmer(/*show_blanks=*/true);
-  std::string shown_tail;
-  const OutputSink show = [&trimmer, &shown_tail](std::string_view chunk) {
-    WriteOut(trimmer.Feed(chunk));
-    shown_tail.append(chunk);
-    constexpr size_t kTail = 4096;
-    if (shown_tail.size() > kTail) {
-      shown_tail.erase(0, shown_tail.size() - kTail);
-    }
-  };
-  const std::vector<std::string> env =
-      GitEnvironment(Environment(), isatty(0) == 1 ? ttyname(0) : nullptr);
-  // What HEAD was before git ran, from the repository's files: no git run for it.
-  const time_t started = time(nullptr);
-  std::optional<std::string> before;
-  if (char* cwd = getcwd(nullptr, 0); cwd != nullptr) {
-    before = ReadHead(cwd, getenv("GIT_DIR"), getenv("GIT_CEILING_DIRECTORIES"));
-    free(cwd);
-  }
-  if (!FindProgram(path_list != nullptr ? path_list : "", "git", &git, err) ||
-      !RunCaptured(git, argv, env, live ? &show : nullptr, signals, &run, err) ||
-      run.end == CapturedRun::End::kNotStarted) {
-    return interrupted();
-  }
-  // git ended by a signal, or without committing while the program is being ended by one: it may
-  // have committed before its end all the same (a post-commit hook was running), and a status
-  // saying otherwise would have the user commit twice. HEAD tells.
-  std::string landed;
-  const bool doubtful =
-      run.end == CapturedRun::End::kSignaled || (!run.succeeded() && signals.first_ending() != 0);
-  const bool committed =
-      run.succeeded() ||
-      (doubtful && CommitLanded(git, env, message.Joined(), before, started, signals, &landed));
-  if (!committed && run.end == CapturedRun::End::kSignaled) {
-    if (trimmer.shown()) {
-      WriteOut("\n");  // the error line then stands on a line of its own
-    }
-    *err = Error{EndText(run)};
-    return interrupted();
-  }
-  // A git that ran to its end and said no has told the user why; only other ends are errors.
-  // Piped, the output is written from where it lies: it may be many megabytes.
-  const std::string held = live ? trimmer.Finish() : std::string();
-  const std::string_view output = live ? std::string_view(held) : TrimSpace(run.output);
-  if (landed.empty()) {
-    WriteOut(output);
-    WriteOut("\n");
-    if (!committed) {
-      return interrupted();
-    }
-  } else {
-    // git's words as far as they came, then the commit, where git ended before its summary.
-    if (!output.empty() || (live && trimmer.shown())) {
-      WriteOut(output);
-      WriteOut("\n");
-    }
-    const std::string summary_end = landed.substr(landed.find(']'));
-    if ((live ? shown_tail : run.output).find(summary_end) == std::string::npos) {
-      WriteOut(landed + "\n");
-    }
   }
   // Committed: whatever signal came meanwhile, the run ends by saying so.
   signals.IgnoreEndingSignalsAfter();
