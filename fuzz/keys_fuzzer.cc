@@ -61,7 +61,7 @@ Outcome Edit(std::string_view bytes, size_t columns, size_t cut, bool reports) {
     if (reports && pending.empty()) {
       const std::string_view report = "\x1b[12;34R";
       FUZZ_CHECK(decoder.Next(report, false, &key) && key.size == report.size() &&
-                 key.kind == Key::Kind::kCursorReport && key.column == 34);
+                 key.kind == Key::Kind::kCursorReport && key.reply.column == 34);
     }
   }
   // Undone step by step, every edit goes back to the empty answer.

@@ -213,71 +213,7 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
     return final;
   }
   if (in[1] == '[') {
-    size_t end = 2;
-    while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x20 &&
-           static_cast<unsigned char>(in[end]) < 0x40) {
-      ++end;
-    }
-    if (end == in.size()) {
-      key->size = in.size();
-      return final;
-    }
-    key->size = end + 1;
-    const char last = in[end];
-    const CsiParams params = ParseCsi(in.substr(2, end - 2));
-    const int number = params.field[0];
-    if (last == 'R' && params.count >= 2) {
-      key->kind = Kind::kCursorReport;
-      key->row = static_cast<size_t>(number);
-      key->column = static_cast<size_t>(params.field[1]);
-      return true;
-    }
-    if (params.marked) {
-      // The terminal's answer to "what are you", about a mode, to some other question, or no key
-      // here.
-      if (last == 'c' && in[2] == '?') {
-        key->kind = Kind::kDeviceAttributes;
-      } else if (last == 'c' && in[2] == '>') {
-        key->kind = Kind::kTerminalVersion;
-        key->row = static_cast<size_t>(params.field[0]);
-        key->column = static_cast<size_t>(params.field[1]);
-      } else if (last == 'y' && in[2] == '?' && in[end - 1] == '$' && params.count == 2) {
-        key->kind = Kind::kModeReport;
-        key->row = static_cast<size_t>(params.field[0]);
-        key->column = static_cast<size_t>(params.field[1]);
-      }
-      return true;
-    }
-    if (last == '~' && (number == kPasteStart || number == kPasteEnd)) {
-      if (number == kPasteStart || paste_ != Paste::kNone) {
-        paste_ = number == kPasteStart ? Paste::kInside : Paste::kTail;
-      }
-      pasted_.Reset();  // whatever the paste was inside, its marker ends it
-      return true;
-    }
-    if (paste_ == Paste::kInside) {
-      return Pasted(in, final, key);
-    }
-    pasted_.Reset();
-    const bool enter_code = (last == 'u' && IsEnterCode(number)) ||
-                            (last == '~' && number == 27 && IsEnterCode(params.field[2]));
-    if (paste_ == Paste::kTail && enter_code) {
-      key->kind = Kind::kText;  // Enter, with any modifiers, still belongs to the paste
-      key->text = " ";
-      return true;
-    }
-    if (last == 'u') {  // kitty's keyboard protocol: CSI code ; modifiers u
-      key->kind = CodeKey(number, params.count >= 2 ? params.field[1] : 1);
-    } else if (last == '~' && number == 27 && params.count >= 3) {
-      // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
-      key->kind = CodeKey(params.field[2], params.field[1]);
-    } else if (last == '~') {
-      key->kind = TildeKey(number);
-    } else {
-      // A lone parameter stands for the modifier where some terminals send Ctrl-Left as ESC [ 5 D.
-      key->kind = LetterKey(last, params.count >= 2 ? params.field[1] : number);
-    }
-    return true;
+    return Csi(in, final, key);
   }
   if (paste_ == Paste::kInside) {
     return Pasted(in, final, key);
@@ -320,6 +256,76 @@ bool KeyDecoder::Escape(std::string_view in, bool final, Key* key) {
   }
   key->size = rest[0] == 0x1B ? 1 : 1 + DecodeRune(rest).size;
   key->kind = AltKey(rest[0]);
+  return true;
+}
+
+// A control sequence: ESC [ parameters final. The terminal's answers are taken wherever they come,
+// a paste's markers move the paste on, and inside a paste any other is read through the door.
+bool KeyDecoder::Csi(std::string_view in, bool final, Key* key) {
+  size_t end = 2;
+  while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x20 &&
+         static_cast<unsigned char>(in[end]) < 0x40) {
+    ++end;
+  }
+  if (end == in.size()) {
+    key->size = in.size();
+    return final;
+  }
+  key->size = end + 1;
+  const char last = in[end];
+  const CsiParams params = ParseCsi(in.substr(2, end - 2));
+  const int number = params.field[0];
+  if (last == 'R' && params.count >= 2) {
+    key->kind = Kind::kCursorReport;
+    key->reply.row = static_cast<size_t>(number);
+    key->reply.column = static_cast<size_t>(params.field[1]);
+    return true;
+  }
+  if (params.marked) {
+    // The terminal's answer to "what are you", about a mode, to some other question, or no key
+    // here.
+    if (last == 'c' && in[2] == '?') {
+      key->kind = Kind::kDeviceAttributes;
+    } else if (last == 'c' && in[2] == '>') {
+      key->kind = Kind::kTerminalVersion;
+      key->reply.kind = static_cast<size_t>(params.field[0]);
+      key->reply.version = static_cast<size_t>(params.field[1]);
+    } else if (last == 'y' && in[2] == '?' && in[end - 1] == '$' && params.count == 2) {
+      key->kind = Kind::kModeReport;
+      key->reply.mode = static_cast<size_t>(params.field[0]);
+      key->reply.state = static_cast<size_t>(params.field[1]);
+    }
+    return true;
+  }
+  if (last == '~' && (number == kPasteStart || number == kPasteEnd)) {
+    if (number == kPasteStart || paste_ != Paste::kNone) {
+      paste_ = number == kPasteStart ? Paste::kInside : Paste::kTail;
+    }
+    pasted_.Reset();  // whatever the paste was inside, its marker ends it
+    return true;
+  }
+  if (paste_ == Paste::kInside) {
+    return Pasted(in, final, key);
+  }
+  pasted_.Reset();
+  const bool enter_code = (last == 'u' && IsEnterCode(number)) ||
+                          (last == '~' && number == 27 && IsEnterCode(params.field[2]));
+  if (paste_ == Paste::kTail && enter_code) {
+    key->kind = Kind::kText;  // Enter, with any modifiers, still belongs to the paste
+    key->text = " ";
+    return true;
+  }
+  if (last == 'u') {  // kitty's keyboard protocol: CSI code ; modifiers u
+    key->kind = CodeKey(number, params.count >= 2 ? params.field[1] : 1);
+  } else if (last == '~' && number == 27 && params.count >= 3) {
+    // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+    key->kind = CodeKey(params.field[2], params.field[1]);
+  } else if (last == '~') {
+    key->kind = TildeKey(number);
+  } else {
+    // A lone parameter stands for the modifier where some terminals send Ctrl-Left as ESC [ 5 D.
+    key->kind = LetterKey(last, params.count >= 2 ? params.field[1] : number);
+  }
   return true;
 }
 

@@ -49,11 +49,16 @@ struct Key {
   Kind kind = Kind::kIgnored;
   size_t size = 0;        // bytes of the input taken
   std::string_view text;  // for kText: no control character is ever in it
-  size_t row = 0;         // for kCursorReport: the cursor's row, counted from 1; for
-                          // kModeReport: the mode; for kTerminalVersion: the kind
-  size_t column = 0;      // and its column; for kModeReport: the mode's state; for
-                          // kTerminalVersion: the version
   bool pasted = false;    // decoded inside a paste
+  /// For the terminal's answers, what it said, each in its own terms.
+  struct Reply {
+    size_t row = 0;  // kCursorReport: the cursor's row and column, counted from 1
+    size_t column = 0;
+    size_t mode = 0;  // kModeReport: the mode asked about and its state (DECRQM's 0 to 4)
+    size_t state = 0;
+    size_t kind = 0;  // kTerminalVersion: the terminal's kind and version (DA2)
+    size_t version = 0;
+  } reply;
 };
 
 /// The bytes the terminal's own signal keys send (its VINTR, VQUIT and VSUSP); 0 for none.
@@ -102,6 +107,7 @@ class KeyDecoder {
  private:
   enum class Paste { kNone, kInside, kTail };
   bool Escape(std::string_view in, bool final, Key* key);
+  bool Csi(std::string_view in, bool final, Key* key);
   // The piece of a paste at the start of `in`, through the door for outside text.
   bool Pasted(std::string_view in, bool final, Key* key);
   /// A control character typed outside a paste: a signal key, an editing key, or nothing.

@@ -102,7 +102,7 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
     case Key::Kind::kCursorReport:
       display_.Refresh(buffer_, *changed);  // what came before it is shown in order
       *changed = std::string::npos;
-      display_.Answer(buffer_, key.row, key.column);
+      display_.Answer(buffer_, key.reply.row, key.reply.column);
       ++attributes_due_;  // the answer to the question asked with it follows
       break;
     case Key::Kind::kDeviceAttributes:
@@ -119,14 +119,14 @@ void Editor::TerminalAnswered(const Key& key, size_t* changed) {
     case Key::Kind::kTerminalVersion:
       habits_->owed.version = false;
       habits_->answer_time.VersionAnswered();
-      if (key.row == kXtermJsKind && key.column == kXtermJsVersion) {
+      if (key.reply.kind == kXtermJsKind && key.reply.version == kXtermJsVersion) {
         habits_->rewrap.Tell(Rewrapping::kAllButCursors);
       }
       break;
     case Key::Kind::kModeReport:
       habits_->owed.mode = false;
-      if (key.row == kSynchronizedOutputMode) {
-        synchronized_output_ = static_cast<int>(key.column);
+      if (key.reply.mode == kSynchronizedOutputMode) {
+        synchronized_output_ = static_cast<int>(key.reply.state);
       }
       break;
     default:

@@ -57,7 +57,7 @@ std::vector<std::string> Keys(std::string_view bytes, KeyDecoder& decoder) {
     if (key.kind == Key::Kind::kText) {
       name += ":" + std::string(key.text);
     } else if (key.kind == Key::Kind::kCursorReport) {
-      name += ":" + std::to_string(key.column);
+      name += ":" + std::to_string(key.reply.column);
     }
     keys.push_back(name);
     at += key.size;
