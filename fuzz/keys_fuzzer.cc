@@ -66,7 +66,9 @@ Outcome Edit(std::string_view bytes, size_t columns, size_t cut, bool reports) {
   }
   // Undone step by step, every edit goes back to the empty answer.
   LineBuffer undone = buffer;
-  const Key undo{Key::Kind::kUndo, 1, {}};
+  Key undo;
+  undo.kind = Key::Kind::kUndo;
+  undo.size = 1;
   for (size_t i = 0; i <= bytes.size() + 1 && undone.Apply(undo) != std::string::npos; ++i) {
   }
   FUZZ_CHECK(undone.answer().empty());
