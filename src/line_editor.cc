@@ -14,150 +14,6 @@
 #include "output.h"
 #include "text.h"
 
-void Editor::Show(WindowSize size, bool fresh) {
-  display_ = Display(size.columns, *habits_, buffer_.answer_start(), size.rows);
-  display_.Preview(preview_);
-  if (fresh) {
-    display_.Start(buffer_);
-  } else {
-    display_.DrawAll(buffer_);
-  }
-}
-
-Editor::Event Editor::Feed(std::string* pending, bool final) {
-  size_t used = 0;
-  size_t changed = std::string::npos;
-  Event event = Event::kMore;
-  Key key;
-  while (event == Event::kMore && used < pending->size() &&
-         decoder_.Next(std::string_view(*pending).substr(used), final, &key)) {
-    const bool recall_key =
-        key.kind == Key::Kind::kUp || key.kind == Key::Kind::kDown || key.kind == Key::Kind::kTab;
-    if (recall_key && history_ == History::kAwaited) {
-      event = Event::kNeedHistory;  // left pending, read again once the history is in
-      break;
-    }
-    used += key.size;
-    const bool tabbed = tabbed_;
-    tabbed_ = key.kind == Key::Kind::kTab;
-    const bool answer_key =
-        key.kind == Key::Kind::kCursorReport || key.kind == Key::Kind::kDeviceAttributes ||
-        key.kind == Key::Kind::kTerminalVersion || key.kind == Key::Kind::kModeReport;
-    if (answer_key) {
-      tabbed_ = tabbed;  // not a key the person pressed
-    }
-    switch (key.kind) {
-      case Key::Kind::kEnter:
-        event = Event::kEnter;
-        break;
-      case Key::Kind::kEndOfInput:
-        if (buffer_.answer().empty()) {
-          event = Event::kEndOfInput;
-        } else {
-          changed = std::min(changed, buffer_.Apply(key));
-        }
-        break;
-      case Key::Kind::kInterrupt:
-        event = Event::kInterrupt;
-        break;
-      case Key::Kind::kQuit:
-        event = Event::kQuit;
-        break;
-      case Key::Kind::kSuspend:
-        event = Event::kSuspend;
-        break;
-      case Key::Kind::kUp:
-      case Key::Kind::kDown:
-      case Key::Kind::kTab:
-        if (key.kind == Key::Kind::kTab) {
-          display_.Refresh(buffer_, changed);  // a list is shown below what is drawn
-          changed = std::string::npos;
-        }
-        changed = std::min(changed, Recalled(key.kind, tabbed));
-        break;
-      case Key::Kind::kClearScreen:
-        display_.Refresh(buffer_, changed);
-        changed = std::string::npos;
-        display_.Clear(buffer_);
-        break;
-      case Key::Kind::kCursorReport:
-      case Key::Kind::kDeviceAttributes:
-      case Key::Kind::kTerminalVersion:
-      case Key::Kind::kModeReport:
-        TerminalAnswered(key, &changed);
-        break;
-      default:
-        changed = std::min(changed, buffer_.Apply(key));
-        break;
-    }
-  }
-  pending->erase(0, used);
-  display_.Refresh(buffer_, changed);
-  return event;
-}
-
-void Editor::TerminalAnswered(const Key& key, size_t* changed) {
-  habits_->owed.heard = true;
-  switch (key.kind) {
-    case Key::Kind::kCursorReport:
-      display_.Refresh(buffer_, *changed);  // what came before it is shown in order
-      *changed = std::string::npos;
-      display_.Answer(buffer_, key.reply.row, key.reply.column);
-      ++attributes_due_;  // the answer to the question asked with it follows
-      break;
-    case Key::Kind::kDeviceAttributes:
-      habits_->owed.attributes = std::max(0, habits_->owed.attributes - 1);
-      if (attributes_due_ > 0) {
-        --attributes_due_;  // after its cursor report, as every terminal answers
-        break;
-      }
-      // Before the cursor report: the terminal answers no cursor report; wait no longer.
-      display_.Refresh(buffer_, *changed);
-      *changed = std::string::npos;
-      display_.NoAnswer(buffer_);
-      break;
-    case Key::Kind::kTerminalVersion:
-      habits_->owed.version = false;
-      habits_->answer_time.VersionAnswered();
-      if (key.reply.kind == kXtermJsKind && key.reply.version == kXtermJsVersion) {
-        habits_->rewrap.Tell(Rewrapping::kAllButCursors);
-      }
-      break;
-    case Key::Kind::kModeReport:
-      habits_->owed.mode = false;
-      if (key.reply.mode == kSynchronizedOutputMode) {
-        synchronized_output_ = static_cast<int>(key.reply.state);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-void Editor::GiveHistory(const EarlierAnswers* history, Field field, bool amending) {
-  if (history_ != History::kAwaited) {
-    return;
-  }
-  history_ = History::kGiven;
-  if (history != nullptr) {
-    recall_.Give(*history, field, amending);
-  }
-}
-
-size_t Editor::Recalled(Key::Kind kind, bool again) {
-  std::optional<std::string> text;
-  if (kind == Key::Kind::kTab) {
-    std::vector<std::string_view> list;
-    text = recall_.Complete(buffer_.answer(), again, &list);
-    if (!list.empty()) {
-      display_.List(buffer_, list);
-    }
-  } else {
-    text = recall_.Step(buffer_.answer(), kind == Key::Kind::kDown);
-  }
-  return text ? buffer_.Replace(*text) : std::string::npos;
-}
-
 TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
     : in_fd_(in_fd),
       out_fd_(out_fd),
@@ -168,80 +24,22 @@ TerminalDialogue::TerminalDialogue(int in_fd, int out_fd)
 
 TerminalDialogue::~TerminalDialogue() { Release({}); }
 
-void TerminalDialogue::Owe(const Key& key) {
-  Owed& owed = habits_.owed;
-  if (key.kind == Key::Kind::kDeviceAttributes) {
-    owed.attributes = std::max(0, owed.attributes - 1);
-  } else if (key.kind == Key::Kind::kTerminalVersion) {
-    owed.version = false;
-  } else if (key.kind == Key::Kind::kModeReport) {
-    owed.mode = false;
-  } else {
-    return;
-  }
-  owed.heard = true;
-}
-
 void TerminalDialogue::Leave() {
   if (terminal_.raw() && habits_.owed.Any()) {
-    ReadOwedAnswers();
+    ReadOwedAnswers(in_fd_, out_fd_, &habits_);
   }
   terminal_.Leave();
-}
-
-void TerminalDialogue::ReadOwedAnswers() {
-  // Answers still owed would come after raw mode ends and be read by the shell as typing. One
-  // more "what are you", which every terminal answers, after all it was asked before, is read
-  // for; whatever comes meanwhile goes. A terminal that has answered, or may yet (its first
-  // question is younger than the longest wait), is waited for up to that longest wait; one that
-  // never did, for the time learned.
-  using Clock = std::chrono::steady_clock;
-  WriteAll(out_fd_, kAskAttributes);
-  const Clock::time_point asked = Clock::now();
-  const bool answers =
-      habits_.owed.heard ||
-      asked - habits_.owed.since < std::chrono::milliseconds(AnswerTime::kLongestWait);
-  const Clock::time_point until =
-      asked +
-      std::chrono::milliseconds(answers ? AnswerTime::kLongestWait : habits_.answer_time.wait());
-  int due = habits_.owed.attributes + 1;
-  KeyDecoder decoder;
-  std::string pending;
-  for (Clock::time_point now = asked; due > 0 && now < until; now = Clock::now()) {
-    pollfd fd = {in_fd_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-    if (poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) {
-      continue;
-    }
-    char chunk[256];
-    const ssize_t n = read(in_fd_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    pending.append(chunk, static_cast<size_t>(n));
-    Key key;
-    while (!pending.empty() && decoder.Next(pending, false, &key)) {
-      due -= key.kind == Key::Kind::kDeviceAttributes ? 1 : 0;
-      pending.erase(0, key.size);
-    }
-  }
-  const bool heard = habits_.owed.heard;
-  habits_.owed = Owed{};
-  habits_.owed.heard = heard;
 }
 
 int TerminalDialogue::Release(std::string_view unread) {
   for (KeyDecoder decoder; !unread.empty();) {
     Key key;
     decoder.Next(unread, /*final=*/true, &key);
-    Owe(key);  // answers read ahead of the keys were never fed to an editor
+    Owe(key, &habits_.owed);  // answers read ahead of the keys were never fed to an editor
     unread.remove_prefix(key.size);
   }
   Leave();
-  history_run_.reset();  // a history still being read is not waited for
+  history_.End();  // a history still being read is not waited for
   signals_.LetIn();
   return EndingSignalIn(signals_.Take());
 }
@@ -260,10 +58,10 @@ class TerminalDialogue::Session {
         answer_(answer),
         err_(err) {
     editor_.Preview(preview);
-    if (d_.Recalls(field)) {
+    if (d_.history_.Recalls(field)) {
       editor_.RecallLater();
-      if (d_.amending_) {
-        d_.StartHistory();  // the amended commit's answers are the first recalled
+      if (d_.history_.amending()) {
+        d_.history_.Start();  // the amended commit's answers are the first recalled
       }
     }
   }
@@ -373,10 +171,8 @@ class TerminalDialogue::Session {
 
   // Editing: the keys read so far, up to one that needs the dialogue.
   std::optional<EditEnd> Edit() {
-    if (!offered_ && d_.Recalls(field_) && d_.HistoryDone()) {
-      // Read meanwhile (or given up on): the keys that waited for it act now, in order.
-      offered_ = true;
-      d_.OfferHistory(editor_, field_);
+    if (!offered_ && d_.history_.Recalls(field_) && d_.history_.done()) {
+      Offer();  // read meanwhile (or given up on): the keys that waited for it act now, in order
     }
     // A key that would be drawn for a width the window no longer has waits with the resize: the
     // terminal may have re-laid its lines before the resize's signal comes.
@@ -407,12 +203,11 @@ class TerminalDialogue::Session {
           Suspend();  // the keys after it are read once the program is continued
           break;
         case Editor::Event::kNeedHistory:
-          d_.StartHistory();
-          if (!d_.HistoryDone()) {
+          d_.history_.Start();
+          if (!d_.history_.done()) {
             return std::nullopt;  // the keys wait for it, up to its time
           }
-          offered_ = true;
-          d_.OfferHistory(editor_, field_);
+          Offer();
           break;
       }
     }
@@ -447,7 +242,7 @@ class TerminalDialogue::Session {
       for_timer = true;
     }
     // The history, while it is read, wakes the wait too, and its time ends it.
-    const int history_fd = d_.history_run_ ? d_.history_run_->fd() : -1;
+    const int history_fd = d_.history_.fd();
     if (history_fd >= 0) {
       LimitByHistory(&limit_ms, &for_timer);
     }
@@ -456,8 +251,9 @@ class TerminalDialogue::Session {
     const timespec limit = {limit_ms / 1000, (limit_ms % 1000) * 1'000'000L};
     int ready = ppoll(reading ? fds : fds + 1, (reading ? 1 : 0) + (history_fd >= 0 ? 1 : 0),
                       limit_ms > 0 ? &limit : nullptr, d_.signals_.WaitMask());
-    if (history_fd >= 0 && ready >= 0 && (fds[1].revents != 0 || Clock::now() >= d_.history_due_)) {
-      d_.ReadHistory();
+    if (history_fd >= 0 && ready >= 0 &&
+        (fds[1].revents != 0 || Clock::now() >= d_.history_.due())) {
+      d_.history_.Read();
       if (fds[0].revents == 0 && ready > 0) {
         return std::nullopt;  // woken for the history alone: the keys' wait goes on
       }
@@ -488,7 +284,7 @@ class TerminalDialogue::Session {
   // Where the history's time is up before the wait's, it ends the wait.
   void LimitByHistory(int* limit_ms, bool* for_timer) const {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(d_.history_due_ - Clock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(d_.history_.due() - Clock::now());
     const int history_ms = std::max<int>(1, static_cast<int>(left.count()));
     if (*limit_ms == 0 || history_ms < *limit_ms) {
       *limit_ms = history_ms;
@@ -563,6 +359,11 @@ class TerminalDialogue::Session {
   }
 
   void Send() { d_.Send(editor_); }
+  // The earlier answers to this question, or none where they could not be read.
+  void Offer() {
+    offered_ = true;
+    editor_.GiveHistory(d_.history_.answers(), field_, d_.history_.amending());
+  }
   // The question is on the screen, in raw mode, in the foreground.
   bool Drawn() const { return phase_ == Phase::kEditing || phase_ == Phase::kSettling; }
 
@@ -589,38 +390,7 @@ EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
 }
 
 void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {
-  start_history_ = std::move(start);
-  amending_ = amending;
-}
-
-void TerminalDialogue::StartHistory() {
-  if (history_started_ || !start_history_) {
-    return;
-  }
-  history_started_ = true;  // once: a history that could not be read is not asked for again
-  history_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHistoryWait);
-  if (!start_history_(&history_run_)) {
-    history_run_.reset();
-  }
-}
-
-void TerminalDialogue::ReadHistory() {
-  if (history_run_->Read(&history_bytes_, kHistoryBytes) &&
-      std::chrono::steady_clock::now() < history_due_) {
-    return;  // more to come
-  }
-  // Read to its end by a git that succeeded, or up to the limit, it is the history; failed or
-  // too slow, there is none.
-  const bool read = history_run_->fd() < 0;
-  if (read && (history_bytes_.size() >= kHistoryBytes || history_run_->Succeeded())) {
-    history_ = ParseHistory(history_bytes_);
-  }
-  history_run_.reset();
-  history_bytes_ = std::string();
-}
-
-void TerminalDialogue::OfferHistory(Editor& editor, Field field) const {
-  editor.GiveHistory(history_ ? &*history_ : nullptr, field, amending_);
+  history_.From(std::move(start), amending);
 }
 
 void TerminalDialogue::Send(Editor& editor) {

@@ -48,7 +48,7 @@ TEST(HeadCommit, ReadsTimeIdAndMessageAndRejectsOtherOutput) {
                        9),
       std::string_view("\0"
                        "17\0abc\0m",
-                       10)};
+                       9)};
   for (std::string_view output : kRejected) {
     SCOPED_TRACE(std::string(output));
     EXPECT_FALSE(ParseHeadCommit(output, &head));

@@ -19,7 +19,7 @@ std::string RevParse(const std::string& dir) {
 // GIT_DIR; an unborn branch has no commit; a ceiling or no repository tells nothing.
 TEST(ReadHead, AgreesWithGitAndTellsNothingWhereItCannot) {
   Repo repo;
-  const std::string dir = repo.path();
+  const std::string& dir = repo.path();
   EXPECT_EQ(ReadHead(dir, nullptr, nullptr), std::string());  // unborn
   repo.Git("git commit -q -m one && mkdir -p sub/deeper");
   EXPECT_EQ(ReadHead(dir, nullptr, nullptr), RevParse(dir));

@@ -204,7 +204,7 @@ TEST_F(HistoryRun, ALongHistoryOfLongMessagesIsRecalledWhole) {
   std::string stream;
   for (int i = 1; i <= 600; ++i) {
     std::string message = "fix(module" + std::to_string(i % 7) + "): change " + std::to_string(i) +
-                          "\n\n" + std::string(1000, 'a' + static_cast<char>(i % 26)) + "\n";
+                          "\n\n" + std::string(1000, static_cast<char>('a' + i % 26)) + "\n";
     stream += "commit refs/heads/long\nmark :" + std::to_string(i) +
               "\ncommitter A <a@example.org> 1700000000 +0000\ndata " +
               std::to_string(message.size()) + "\n" + message +
