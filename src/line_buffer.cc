@@ -284,6 +284,20 @@ size_t LineBuffer::TransposeWords() {
   return first_start;
 }
 
+size_t LineBuffer::SpacedWordStart(size_t pos) const {
+  auto white_before = [this](size_t at) {
+    const Rune r = DecodeLastRune(std::string_view(line_).substr(start_, at - start_));
+    return r.value != kInvalidRune && IsWhiteSpace(r.value);
+  };
+  while (pos > start_ && white_before(pos)) {
+    pos = Previous(pos);
+  }
+  while (pos > start_ && !white_before(pos)) {
+    pos = Previous(pos);
+  }
+  return pos;
+}
+
 size_t LineBuffer::Change(const Key& key) {
   using Kind = Key::Kind;
   switch (key.kind) {
@@ -334,20 +348,8 @@ size_t LineBuffer::Change(const Key& key) {
       return CaseWord(Case::kCapital);
     case Kind::kTransposeWords:
       return TransposeWords();
-    case Kind::kKillWord: {
-      auto white_before = [this](size_t pos) {
-        const Rune r = DecodeLastRune(std::string_view(line_).substr(start_, pos - start_));
-        return r.value != kInvalidRune && IsWhiteSpace(r.value);
-      };
-      size_t from = cursor_;
-      while (from > start_ && white_before(from)) {
-        from = Previous(from);
-      }
-      while (from > start_ && !white_before(from)) {
-        from = Previous(from);
-      }
-      return Kill(from, cursor_, /*backward=*/true);
-    }
+    case Kind::kKillWord:
+      return Kill(SpacedWordStart(cursor_), cursor_, /*backward=*/true);
     case Kind::kUndo:  // taken in Apply
     case Kind::kEnter:
     case Kind::kInterrupt:

@@ -47,6 +47,8 @@ class LineBuffer {
   int WordKind(size_t pos) const;
   size_t WordStart(size_t pos) const;
   size_t WordEnd(size_t pos) const;
+  // Ctrl-W's start: back over white space, then back to the white space before `pos`.
+  size_t SpacedWordStart(size_t pos) const;
   size_t DropJoinedControl(size_t join);
   void KeepCursorBetweenClusters();
 
