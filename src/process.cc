@@ -188,6 +188,34 @@ bool Spawn(const std::string& program, const std::vector<std::string>& argv,
 
 }  // namespace
 
+namespace {
+
+// One read of `fd` into `chunk`, handed to `sink`; what read returned.
+ssize_t ReadToSink(int fd, const OutputSink& sink, std::string* chunk) {
+  ssize_t n;
+  do {
+    n = read(fd, chunk->data(), chunk->size());
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    sink(std::string_view(*chunk).substr(0, static_cast<size_t>(n)));
+  }
+  return n;
+}
+
+// A wait status as a run's end; waitpid without WUNTRACED reports only these two.
+void TakeEnd(int status, CapturedRun* result) {
+  if (WIFEXITED(status)) {
+    result->end = CapturedRun::End::kExited;
+    result->code = WEXITSTATUS(status);
+  } else {
+    result->end = CapturedRun::End::kSignaled;
+    result->code = WTERMSIG(status);
+    result->core_dumped = WCOREDUMP(status);
+  }
+}
+
+}  // namespace
+
 bool RunCaptured(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const OutputSink* sink, SignalScope& signals,
                  CapturedRun* result, Error* err, bool after_ending) {
@@ -251,32 +279,15 @@ bool RunCaptured(const std::string& program, const std::vector<std::string>& arg
     if (ready == 0 || fd.revents == 0) {
       continue;
     }
-    ssize_t n;
-    if (sink != nullptr) {
-      do {
-        n = read(pipe_fds[0], chunk.data(), chunk.size());
-      } while (n < 0 && errno == EINTR);
-      if (n > 0) {
-        (*sink)(std::string_view(chunk).substr(0, static_cast<size_t>(n)));
-      }
-    } else {
-      n = ReadInto(pipe_fds[0], &output, &filled, kStep, &widened);
-    }
+    const ssize_t n = sink != nullptr ? ReadToSink(pipe_fds[0], *sink, &chunk)
+                                      : ReadInto(pipe_fds[0], &output, &filled, kStep, &widened);
     if (n <= 0) {
       pipe_open = false;
       read_end.Close();
     }
   }
   output.resize(filled);
-  if (WIFEXITED(status)) {
-    result->end = CapturedRun::End::kExited;
-    result->code = WEXITSTATUS(status);
-  } else {
-    // waitpid without WUNTRACED reports only these two ends.
-    result->end = CapturedRun::End::kSignaled;
-    result->code = WTERMSIG(status);
-    result->core_dumped = WCOREDUMP(status);
-  }
+  TakeEnd(status, result);
   return true;
 }
 
