@@ -394,7 +394,8 @@ void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {
 }
 
 void TerminalDialogue::Send(Editor& editor) {
-  std::string out = editor.TakeOutput();
+  Screen::Frame frame = editor.TakeFrame();
+  std::string& out = frame.bytes;
   if (const int state = editor.synchronized_output(); state >= 0) {
     synchronized_ = state >= 1 && state <= 3;  // set or reset now, or set for good
   }
@@ -404,10 +405,7 @@ void TerminalDialogue::Send(Editor& editor) {
   if (!habits_.owed.Any()) {
     habits_.owed.since = std::chrono::steady_clock::now();
   }
-  for (size_t at = out.find(kCursorQuestion); at != std::string::npos;
-       at = out.find(kCursorQuestion, at + 1)) {
-    ++habits_.owed.attributes;
-  }
+  habits_.owed.attributes += frame.questions;
   if (!version_asked_) {
     out += kAskTerminalVersion;  // after the first prompt, which is there at once all the same
     version_asked_ = true;
@@ -415,13 +413,13 @@ void TerminalDialogue::Send(Editor& editor) {
     habits_.answer_time.AskedVersion();
   }
   // Asked with the first question that goes to the terminal anyway, never before a prompt.
-  if (!synchronized_asked_ && habits_.owed.attributes > 0) {
+  if (!synchronized_asked_ && frame.questions > 0) {
     out += kAskSynchronizedOutput;
     synchronized_asked_ = true;
     habits_.owed.mode = true;
   }
   // A clear of the whole display is left outside, as the mode's terminals ask.
-  if (synchronized_ && out.find("\x1b[2J") == std::string::npos) {
+  if (synchronized_ && !frame.clears) {
     out = kBeginSynchronized + out + kEndSynchronized;
   }
   WriteAll(out_fd_, out);

@@ -53,7 +53,7 @@ size_t Screen::DrawAlone(const LineBuffer& buffer, size_t offset, size_t row) {
   }
   MoveTo({row, 0});
   out_.append(cluster.substr(0, size));
-  out_ += kCursorQuestion;
+  AskWhereTheCursorIs();
   out_ += '\r';
   return size;
 }
@@ -97,6 +97,7 @@ void Screen::Placed(ResizePlace place, size_t screen_row) {
 
 void Screen::Clear(const LineBuffer& buffer) {
   out_ += "\x1b[H\x1b[2J";
+  clears_ = true;
   view_ = {0, Viewport::Top::kPinned};
   Start(buffer);
 }

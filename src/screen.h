@@ -42,7 +42,10 @@ class Screen {
   /// terminal makes it, it must not reach the row's end, or the column would not tell its width).
   size_t DrawAlone(const LineBuffer& buffer, size_t offset, size_t row);
   /// Asks the terminal where its cursor stands.
-  void AskWhereTheCursorIs() { out_ += kCursorQuestion; }
+  void AskWhereTheCursorIs() {
+    out_ += kCursorQuestion;
+    ++questions_;
+  }
   /// Lays the text out for a terminal now `columns` wide (and `rows` high, where not 0); where the
   /// terminal may have left the cursor. `before` is where it stood before a burst of sizes began,
   /// where one did.
@@ -73,7 +76,16 @@ class Screen {
   /// The width the text is laid out for.
   size_t columns() const { return layout_.columns(); }
   /// What to send to the terminal for the calls since the last time; empties it.
-  std::string TakeOutput() { return std::exchange(out_, {}); }
+  std::string TakeOutput() { return TakeFrame().bytes; }
+  /// What to send, marked by what made it: a frame.
+  struct Frame {
+    std::string bytes;
+    int questions = 0;    // cursor questions (kCursorQuestion) asked in it
+    bool clears = false;  // it clears the whole screen (Ctrl-L)
+  };
+  Frame TakeFrame() {
+    return {std::exchange(out_, {}), std::exchange(questions_, 0), std::exchange(clears_, false)};
+  }
 
  private:
   // Draws the preview row under the answer, the cursor at the answer's end; then the cursor
@@ -125,6 +137,8 @@ class Screen {
   bool erase_after_ = false;  // what is below the text is erased once it is written
   Cell cursor_;               // where the terminal's cursor is
   std::string out_;
+  int questions_ = 0;    // cursor questions in out_
+  bool clears_ = false;  // out_ clears the screen
 };
 
 /// The longest beginning of `text` of at most `limit` bytes that ends on a cluster boundary.

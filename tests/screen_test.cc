@@ -71,6 +71,25 @@ TEST(Screen, AListTakesAtMostAScreenful) {
   EXPECT_EQ(screen.TakeOutput(), "\r\n范围xxxxxxxxxxxxx\u2026  io\r\n> ");
 }
 
+// What is sent is marked by what made it: the questions asked in it, a clear of the screen.
+TEST(Screen, EachFrameSaysWhatItAsksAndWhetherItClears) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(20, widths, buffer.answer_start(), 4);
+  screen.Start(buffer);
+  Screen::Frame frame = screen.TakeFrame();
+  EXPECT_EQ(frame.questions, 0);
+  EXPECT_FALSE(frame.clears);
+  screen.AskWhereTheCursorIs();
+  screen.AskWhereTheCursorIs();
+  EXPECT_EQ(screen.TakeFrame().questions, 2);
+  screen.Clear(buffer);
+  frame = screen.TakeFrame();
+  EXPECT_TRUE(frame.clears);
+  EXPECT_EQ(frame.questions, 0);
+  EXPECT_FALSE(screen.TakeFrame().clears);
+}
+
 // The preview counts the header's columns as the commit will hold them, "+" past what it counts.
 TEST(Screen, ThePreviewCountsTheHeaderAndMarksWhatItDidNotCount) {
   static const struct {
