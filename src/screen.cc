@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graphemes.h"
+#include "preview.h"
 #include "text.h"
 
 void Screen::Start(const LineBuffer& buffer) {
@@ -271,50 +272,19 @@ void Screen::DrawPreview(const LineBuffer& buffer) {
   if (preview_.empty() || (rows_ > 0 && row >= view_.first + rows_)) {
     return;  // no room: the screen is the answer's
   }
-  // The header as git log --oneline shows it: the answer trimmed, as the commit takes it. Its
-  // width is counted up to kCounted columns, "+" beyond; a long answer is read only as far as
-  // that can take.
-  constexpr size_t kCounted = 1000;
-  const std::string_view answer = TrimSpace(buffer.answer());
-  std::string header = preview_;
-  header.append(answer.substr(0, ClusterCut(answer, 4 * kCounted)));
-  const size_t counted = ColumnsOf(header, kCounted + 1);
-  const bool more = counted > kCounted || header.size() < preview_.size() + answer.size();
-  const size_t width = std::min(counted, kCounted);
-  std::string count = "[";
-  count += std::to_string(width);
-  count += more ? "+" : "";
-  count += width > 50 ? "/72]" : "/50]";
-  const char* colour = width > 72 ? "\x1b[31m" : width > 50 ? "\x1b[33m" : "\x1b[2m";
-  // One row: the header cut to what is left of it ("..." where it is cut), never into the last
-  // column.
-  if (layout_.columns() < count.size() + 2 + 4) {
+  const std::optional<HeaderPreview> preview =
+      PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
+  if (!preview) {
     return;
   }
-  const size_t room = layout_.columns() - 1 - count.size() - 1;
-  std::string shown;
-  size_t used = 0;
-  const size_t limit = width <= room && !more ? room : room - 3;
-  for (size_t pos = 0; pos < header.size();) {
-    const size_t end = ClusterEnd(header, pos);
-    const std::string_view cluster = std::string_view(header).substr(pos, end - pos);
-    const auto w = static_cast<size_t>(widths_->Width(cluster));
-    if (used + w > limit) {
-      shown += "...";
-      used += 3;
-      break;
-    }
-    shown.append(cluster);
-    used += w;
-    pos = end;
-  }
+  static constexpr const char* kColours[] = {"\x1b[2m", "\x1b[33m", "\x1b[31m"};
   out_ += "\r\n\x1b[K";
-  out_ += colour;
-  out_ += count;
+  out_ += kColours[static_cast<int>(preview->colour)];
+  out_ += preview->count;
   out_ += "\x1b[0m \x1b[2m";
-  out_ += shown;
+  out_ += preview->text;
   out_ += "\x1b[0m";
-  cursor_ = {row, count.size() + 1 + used};
+  cursor_ = {row, preview->count.size() + 1 + preview->text_columns};
   preview_row_ = row;
   preview_shown_ = true;
 }
@@ -348,22 +318,6 @@ std::string Screen::CutToColumns(std::string_view text) const {
     pos = end;
   }
   return cut.append(kMore);
-}
-
-size_t ClusterCut(std::string_view text, size_t limit) {
-  if (text.size() <= limit || limit == 0) {
-    return std::min(text.size(), limit);
-  }
-  size_t at = limit;
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
-    --at;  // back to a character's first byte
-  }
-  if (at == 0) {
-    return 0;
-  }
-  const size_t start = ClusterStart(text, 0, at);
-  const size_t end = ClusterEnd(text, start);
-  return end <= at ? end : start;
 }
 
 size_t Screen::ColumnsOf(std::string_view text, size_t limit) const {

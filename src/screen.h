@@ -140,6 +140,3 @@ class Screen {
   int questions_ = 0;    // cursor questions in out_
   bool clears_ = false;  // out_ clears the screen
 };
-
-/// The longest beginning of `text` of at most `limit` bytes that ends on a cluster boundary.
-size_t ClusterCut(std::string_view text, size_t limit);

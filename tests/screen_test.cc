@@ -90,31 +90,6 @@ TEST(Screen, EachFrameSaysWhatItAsksAndWhetherItClears) {
   EXPECT_FALSE(screen.TakeFrame().clears);
 }
 
-// The preview counts the header's columns as the commit will hold them, "+" past what it counts.
-TEST(Screen, ThePreviewCountsTheHeaderAndMarksWhatItDidNotCount) {
-  static const struct {
-    std::string scope;
-    std::string answer;
-    std::string count;
-  } kCases[] = {
-      {"io", "修复", "[13/50]"},
-      {"io", "  a  ", "[10/50]"},
-      {std::string(10000, 's'), "x", "[1000+/72]"},
-      {"io", std::string(5000, 'y'), "[1000+/72]"},
-      {"io", std::string(80, 'y'), "[89/72]"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.count);
-    LineBuffer buffer("> ");
-    buffer.Replace(c.answer);
-    TerminalWidths widths;
-    Screen screen(80, widths, buffer.answer_start(), 0);
-    screen.Preview("fix(" + c.scope + "): ");
-    screen.Start(buffer);
-    EXPECT_NE(screen.TakeOutput().find(c.count + "\x1b[0m"), std::string::npos);
-  }
-}
-
 // An answer taller than the screen, edited at random: the screen always shows a run of the
 // answer's rows with the cursor on its character, the rows above the question stay, nothing of
 // the answer scrolls into the history while it is edited, and after Enter the history and the
