@@ -16,18 +16,8 @@ const std::string kEmptySubject = "对本次提交进行简短描述(必填):"; 
 class ClustersRun : public testing::Test {
  protected:
   void SetUp() override {
-    std::string program = TIJIAO_BINARY;
-    if (UnderWrapper()) {
-      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
-    }
-    tmux_ = std::make_unique<Tmux>(
-        "cd " + repo_.path() + " && env -i HOME=" + repo_.path() +
-            " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin TMPDIR=" + tmp_.path() +
-            " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
-            " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
-            " GIT_COMMITTER_EMAIL=a@example.org " +
-            program + "; sleep 600",
-        80, 24, "选择或输入一个提交类型(必填):");
+    tmux_ = std::make_unique<Tmux>(ProgramInTmux(repo_.path(), "/usr/bin:/bin", tmp_.path()), 80,
+                                   24, "选择或输入一个提交类型(必填):");
     tmux_->Keys("1 Enter");
     tmux_->Type("scope");
     tmux_->Keys("Enter");

@@ -392,20 +392,21 @@ bool Eventually(const std::function<bool()>& done, int seconds) {
   return true;
 }
 
-std::string ProgramInTmux(const std::string& dir, const std::string& path,
-                          const std::string& tmpdir, const std::string& args) {
+std::string ProgramCommand() {
   std::string program = TIJIAO_BINARY;
   if (UnderWrapper()) {
     program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
   }
+  return program;
+}
+
+std::string ProgramInTmux(const std::string& dir, const std::string& path,
+                          const std::string& tmpdir, const std::string& args) {
   // Git looks for a repository no further up than `dir`: the test's directories may lie inside
   // another one.
   return "cd " + dir + " && env -i HOME=" + dir + " GIT_CEILING_DIRECTORIES=" + dir +
-         "/.. TERM=screen LANG=C.UTF-8 PATH=" + path + " TMPDIR=" + tmpdir +
-         " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
-         " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
-         " GIT_COMMITTER_EMAIL=a@example.org " +
-         program + " " + args + "; echo status=$?; sleep 600";
+         "/.. TERM=screen LANG=C.UTF-8 PATH=" + path + " TMPDIR=" + tmpdir + " " + kGitIdentity +
+         " " + ProgramCommand() + " " + args + "; echo status=$?; sleep 600";
 }
 
 Tmux::Tmux(const std::string& command, int columns, int rows, const std::string& ready) {

@@ -189,6 +189,14 @@ class Tmux {
   TempDir dir_;
 };
 
+/// The program as a shell command: the built binary, under the wrapper (valgrind) where the runs
+/// go through one.
+std::string ProgramCommand();
+/// For `env -i`: a git identity, and none of the user's git configuration.
+inline constexpr char kGitIdentity[] =
+    "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
+    " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A GIT_COMMITTER_EMAIL=a@example.org";
+
 /// The shell command that runs the program in a tmux window as a person would, in `dir` (git
 /// looks no further up), with nothing of the test's environment but a git identity, `path` and
 /// `tmpdir`, and `args`; then it prints "status=N" and keeps the window.

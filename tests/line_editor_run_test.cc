@@ -47,10 +47,7 @@ class LineEditorRun : public testing::Test {
         "env -i HOME=" + dir_.path() +
             " TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin bash --rcfile " + dir_ / "bashrc" + " -i",
         columns, rows, "$");
-    std::string program = TIJIAO_BINARY;
-    if (UnderWrapper()) {
-      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
-    }
+    const std::string program = ProgramCommand();
     unlink((dir_ / "after").c_str());
     tmux_->Type("clear; stty -g > " + dir_ / "before" + "; PATH=" + git_.path_list() +
                 " TMPDIR=" + tmp_.path() + " " + program);

@@ -201,10 +201,7 @@ class ResizeRun : public testing::Test {
  protected:
   // At xterm.js, `link_ms` delays what reaches the program, as a slow link does.
   void Start(int columns, Kind kind = Kind::kTmux, int link_ms = 0) {
-    std::string program = TIJIAO_BINARY;
-    if (UnderWrapper()) {
-      program = std::string(getenv("TIJIAO_TEST_WRAPPER")) + " " + program;
-    }
+    const std::string program = ProgramCommand();
     // Started wide enough to show the first question on one row, then narrowed or widened.
     kind_ = kind;
     if (kind == Kind::kTmux) {

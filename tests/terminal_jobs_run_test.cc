@@ -44,11 +44,8 @@ class GitTijiao : public testing::Test {
   void StartShell(int columns = 80) {
     tmux_ = std::make_unique<Tmux>(
         "env -i HOME=" + dir_.path() + " TERM=screen LANG=C.UTF-8 PATH=" + dir_ / "bin" +
-            ":/usr/bin:/bin TMPDIR=" + tmp_.path() + " MARKS=" + marks_.path() +
-            " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=A"
-            " GIT_AUTHOR_EMAIL=a@example.org GIT_COMMITTER_NAME=A"
-            " GIT_COMMITTER_EMAIL=a@example.org bash --rcfile " +
-            dir_ / "bashrc" + " -i",
+            ":/usr/bin:/bin TMPDIR=" + tmp_.path() + " MARKS=" + marks_.path() + " " +
+            kGitIdentity + " bash --rcfile " + dir_ / "bashrc" + " -i",
         columns, 24, "$");
     Shell("cd " + repo_.path() + " && stty -g > " + dir_ / "before" + " && clear");
   }
