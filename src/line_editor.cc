@@ -110,18 +110,18 @@ class TerminalDialogue::Session {
       err_->signal = sig;
       return End(EditEnd::kSignal);
     }
-    if ((arrived & (1u << SIGCONT)) != 0 && Drawn()) {
+    if ((arrived & SignalBit(SIGCONT)) != 0 && Drawn()) {
       // Stopped and continued from outside. Where the terminal is still ours as we left it, the
       // question is drawn again below; where a shell has had it, on the shell's fresh row.
       phase_ = Phase::kAway;
       finished_ = !d_.terminal_.Untouched();
-    } else if ((arrived & (1u << SIGCONT)) != 0 && phase_ == Phase::kHeldOff) {
+    } else if ((arrived & SignalBit(SIGCONT)) != 0 && phase_ == Phase::kHeldOff) {
       phase_ = Phase::kAway;  // perhaps brought to the foreground: look now
     }
-    if ((arrived & (1u << SIGTSTP)) != 0) {
+    if ((arrived & SignalBit(SIGTSTP)) != 0) {
       Suspend();
     }
-    if ((arrived & (1u << SIGWINCH)) != 0 && Drawn()) {
+    if ((arrived & SignalBit(SIGWINCH)) != 0 && Drawn()) {
       Settle();
     }
     return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 
 // The handler's whole state: the signals that came, the first ending one, and the child to pass
 // ending signals on to.
-// Bits for every signal number up to 64: lock-free, so the handler may set them.
+// A bit for every signal number, 1 to 64 (SignalBit): lock-free, so the handler may set them.
 std::atomic<uint64_t> arrived_signals = 0;
 static_assert(std::atomic<uint64_t>::is_always_lock_free && NSIG <= 65);
 volatile sig_atomic_t first_ending_signal = 0;
@@ -21,7 +21,7 @@ volatile sig_atomic_t watched_pid = 0;
 // Runs with every caught signal blocked, so it never interrupts itself.
 void Note(int sig) {
   const int saved_errno = errno;
-  arrived_signals.fetch_or(uint64_t{1} << sig);
+  arrived_signals.fetch_or(SignalBit(sig));
   if (IsEnding(sig)) {
     if (first_ending_signal == 0) {
       first_ending_signal = sig;
@@ -144,19 +144,19 @@ bool SignalScope::StopGroup(int sig) {
   if (sigismember(&set_, SIGCONT) != 1) {
     return false;
   }
-  const bool continued = Discard(SIGCONT) || (arrived_signals & (uint64_t{1} << SIGCONT)) != 0;
-  arrived_signals.fetch_and(~(uint64_t{1} << SIGCONT));
+  const bool continued = Discard(SIGCONT) || (arrived_signals & SignalBit(SIGCONT)) != 0;
+  arrived_signals.fetch_and(~SignalBit(SIGCONT));
   return continued;
 }
 
 int EndingSignalIn(uint64_t arrived) {
   for (int sig : kEndingSignals) {
-    if ((arrived & (uint64_t{1} << sig)) != 0) {
+    if ((arrived & SignalBit(sig)) != 0) {
       return sig;
     }
   }
   for (int sig = 1; sig < NSIG; ++sig) {
-    if ((arrived & (uint64_t{1} << sig)) != 0 && IsEnding(sig)) {
+    if ((arrived & SignalBit(sig)) != 0 && IsEnding(sig)) {
       return sig;
     }
   }

@@ -15,6 +15,9 @@
 /// and a child's end ends a run too.
 inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+/// The bit of signal `sig` (1 to 64) among those SignalScope::Take gives.
+constexpr uint64_t SignalBit(int sig) { return uint64_t{1} << (sig - 1); }
+
 /// True for a caught signal that ends a run: all but SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU,
 /// SIGWINCH and SIGURG.
 bool IsEnding(int sig);
@@ -49,7 +52,7 @@ class SignalScope {
   const sigset_t* WaitMask() const { return &wait_mask_; }
   /// Lets in the signals that are pending, without waiting.
   void LetIn() const;
-  /// The signals that came since the last call, one bit each (1 << signal number).
+  /// The signals that came since the last call, one bit each (SignalBit).
   uint64_t Take();
   /// The first ending signal caught since the scope began, or 0.
   int first_ending() const;
