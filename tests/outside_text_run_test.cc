@@ -194,43 +194,107 @@ TEST_F(OutsideTextRun, AHooksPromptKeepsItsTrailingBlank) {
   EXPECT_TRUE(tmux_->WaitFor("status=0"));
 }
 
-// At xterm.js (VS Code's terminal), the C1 forms of CSI and OSC in a history neither erase rows
-// nor set the title, and two scopes that look the same are one.
-TEST(OutsideTextAtXtermJs, C1ControlsInTheHistoryDoNothing) {
-  SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed");
-  std::string why;
-  if (!XtermJs::Available(&why)) {
-    GTEST_SKIP() << why;
+// The same at xterm.js (VS Code's terminal), with real git in a repository the test makes.
+class OutsideTextAtXtermJs : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed");
+    std::string why;
+    if (!XtermJs::Available(&why)) {
+      GTEST_SKIP() << why;
+    }
   }
-  Repo repo;
-  repo.Git(
-      "git commit -q --allow-empty -m \"$(printf 'fix(ab): s')\" && "
-      "git commit -q --allow-empty -m \"$(printf 'fix(a\\342\\200\\213b): s')\" && "
-      "git commit -q --allow-empty -m \"$(printf 'fix(\\302\\2331J\\302\\2350;pwned\\007io): s')\" "
-      "&& "
-      "echo more > more.txt && git add more.txt");
-  TempDir tmp;
-  Invocation call;
-  call.cwd = repo.path();
-  call.env = {{"PATH", "/usr/bin:/bin"},
-              {"TMPDIR", tmp.path()},
-              {"TERM", "xterm-256color"},
-              {"LANG", "C.UTF-8"},
-              {"GIT_CEILING_DIRECTORIES", repo.path() + "/.."}};
-  XtermJs xterm(call, 80, 24);
-  ASSERT_TRUE(xterm.WaitFor("选择或输入一个提交类型(必填):"));
-  xterm.Send("1\r");
-  ASSERT_TRUE(xterm.WaitFor(kScopePrompt.substr(0, kScopePrompt.size() - 1)));
-  xterm.Send("\t\t");
-  ASSERT_TRUE(xterm.WaitFor("\nab  io\n"));
-  xterm.Send("\x1b[A");
-  ASSERT_TRUE(xterm.WaitFor("\n" + kScopePrompt + "io\n"));
-  const std::string screen = xterm.Screen();
+  // Commits `message`, byte for byte, on top of the repository's history.
+  void Commit(const std::string& message) {
+    WriteFile(repo_.path() + "/.git/hostile-message", message);
+    repo_.Git("git commit -q --allow-empty --cleanup=verbatim -F .git/hostile-message");
+  }
+  // Starts at the type question, with a change staged.
+  void Start(const std::vector<std::string>& args = {}) {
+    repo_.Git("echo more >> more.txt && git add more.txt");
+    Invocation call;
+    call.args = args;
+    call.cwd = repo_.path();
+    call.env = {{"PATH", "/usr/bin:/bin"},
+                {"TMPDIR", tmp_.path()},
+                {"TERM", "xterm-256color"},
+                {"LANG", "C.UTF-8"},
+                {"GIT_CEILING_DIRECTORIES", repo_.path() + "/.."}};
+    xterm_ = std::make_unique<XtermJs>(call, 80, 24);
+    ASSERT_TRUE(xterm_->WaitFor(kTypePrompt.substr(0, kTypePrompt.size() - 1)));
+  }
+  testing::AssertionResult Asks(const std::string& prompt) {
+    return xterm_->WaitFor(prompt.substr(0, prompt.size() - 1));
+  }
+  testing::AssertionResult Shows(const std::string& row) {
+    return xterm_->WaitFor("\n" + row + "\n");
+  }
+  std::string Message() const { return repo_.Git("git log -1 --format=%B"); }
+
+  TempDir tmp_;
+  Repo repo_;
+  std::unique_ptr<XtermJs> xterm_;
+};
+
+// The C1 forms of CSI and OSC in a history neither erase rows nor set the title, and two scopes
+// that look the same are one.
+TEST_F(OutsideTextAtXtermJs, C1ControlsInTheHistoryDoNothing) {
+  Commit("fix(ab): s\n");
+  Commit("fix(a\u200Bb): s\n");
+  Commit("fix(\u009B1J\u009D0;pwned\x07io): s\n");
+  Start();
+  xterm_->Send("1\r");
+  ASSERT_TRUE(Asks(kScopePrompt));
+  xterm_->Send("\t\t");
+  ASSERT_TRUE(xterm_->WaitFor("\nab  io\n"));
+  xterm_->Send("\x1b[A");
+  ASSERT_TRUE(Shows(kScopePrompt + "io"));
+  const std::string screen = xterm_->Screen();
   EXPECT_NE(screen.find("[1] feat:"), std::string::npos) << screen;  // no row erased
-  xterm.Send("\rs\r\r\r\r");
-  EXPECT_EQ(xterm.Finish(), 0);
-  EXPECT_EQ(repo.Git("git log -1 --format=%s"), "feat(io): s\n");
-  EXPECT_EQ(xterm.sent().find("pwned"), std::string::npos);
+  xterm_->Send("\rs\r\r\r\r");
+  EXPECT_EQ(xterm_->Finish(), 0);
+  EXPECT_EQ(Message(), "feat(io): s\n\n");
+  EXPECT_EQ(xterm_->sent().find("pwned"), std::string::npos);
+}
+
+// Tab never cuts a Chinese character in half; with -amend, Up and Enter keep HEAD's message where
+// it leaves fields out (Up Up in one burst steps twice at the scope); a hook's question keeps its
+// trailing blank.
+TEST_F(OutsideTextAtXtermJs, TabAmendAndAHooksPromptAreAsAtTmux) {
+  Commit("feat(编辑器): a\n\nan older body\n\nBREAKING CHANGE: old api\n\nCloses fix #7\n");
+  Commit("fix(编译): b\n");
+  Start();
+  xterm_->Send("1\r编\t译");
+  ASSERT_TRUE(Shows(kScopePrompt + "编译"));
+  xterm_->Send("\rx\r\r\r\r");
+  ASSERT_EQ(xterm_->Finish(), 0);
+  EXPECT_EQ(Message(), "feat(编译): x\n\n");
+
+  Commit("build(deps): bump\n");
+  WriteFile(repo_.path() + "/.git/hooks/pre-commit",
+            "#!/bin/sh\nprintf 'Password: '\nwhile [ ! -e '" + tmp_.path() +
+                "/go' ]; do sleep 0.05; done\n",
+            0755);
+  Start({"-amend"});
+  xterm_->Send("\x1b[A");
+  ASSERT_TRUE(Shows(kTypePrompt + "chore"));  // build is none of the eight
+  xterm_->Send(
+      "\x15"
+      "fix\r\x1b[A\x1b[A");
+  ASSERT_TRUE(Shows(kScopePrompt + "编译"));  // HEAD's deps, then the one before
+  xterm_->Send("\x1b[B\r");
+  for (const std::string& prompt : {kSubjectPrompt, kBodyPrompt, kBreakingPrompt, kClosesPrompt}) {
+    ASSERT_TRUE(Asks(prompt));
+    xterm_->Send("\x1b[A\r");
+  }
+  ASSERT_TRUE(xterm_->WaitForLook(
+      [](const XtermJs::Look& look) {
+        return look.Screen().find("\nPassword:\n") != std::string::npos && look.x == 10;
+      },
+      "the cursor after Password and its blank"));
+  WriteFile(tmp_.path() + "/go", "");
+  EXPECT_EQ(xterm_->Finish(), 0);
+  EXPECT_EQ(Message(), "fix(deps): bump\n\n");
 }
 
 }  // namespace
