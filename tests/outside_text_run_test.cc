@@ -197,13 +197,7 @@ TEST_F(OutsideTextRun, AHooksPromptKeepsItsTrailingBlank) {
 // The same at xterm.js (VS Code's terminal), with real git in a repository the test makes.
 class OutsideTextAtXtermJs : public testing::Test {
  protected:
-  void SetUp() override {
-    SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed");
-    std::string why;
-    if (!XtermJs::Available(&why)) {
-      GTEST_SKIP() << why;
-    }
-  }
+  void SetUp() override { SKIP_WITHOUT_XTERM_JS(); }
   // Commits `message`, byte for byte, on top of the repository's history.
   void Commit(const std::string& message) {
     WriteFile(repo_.path() + "/.git/hostile-message", message);

@@ -102,3 +102,11 @@ class XtermJs {
   };
   std::deque<ToProgramItem> to_program_;
 };
+
+/// Skips the test where xterm.js cannot run, or where the runs go through a wrapper (xterm.js's
+/// answers are timed for a program at full speed), saying why.
+#define SKIP_WITHOUT_XTERM_JS()                                                   \
+  SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed"); \
+  if (std::string why; !XtermJs::Available(&why)) {                               \
+    GTEST_SKIP() << why;                                                          \
+  }

@@ -16,13 +16,7 @@ namespace {
 
 class XtermJsRun : public testing::Test {
  protected:
-  void SetUp() override {
-    SKIP_UNDER_WRAPPER("xterm.js's answers are timed for a program at full speed");
-    std::string why;
-    if (!XtermJs::Available(&why)) {
-      GTEST_SKIP() << why;
-    }
-  }
+  void SetUp() override { SKIP_WITHOUT_XTERM_JS(); }
   // Starts at the type question, `columns` wide, with xterm.js's widths of `unicode` 6 or 11.
   void Start(int columns = 80, int rows = 24, int unicode = 11) {
     Invocation call;
