@@ -351,6 +351,9 @@ bool BackgroundRun::Read(std::string* out, size_t limit) {
         exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
         fd_ = exit_fd_;
       }
+      if (pid_ > 0 && fd_ < 0) {
+        Reap();  // a kernel without pidfds (before 5.3): its end is waited for here
+      }
       return fd_ >= 0;
     }
   }
@@ -380,6 +383,16 @@ void BackgroundRun::ReapIfEnded() {
     fd_ = exit_fd_ == fd_ ? -1 : fd_;
     exit_fd_ = -1;
   }
+}
+
+void BackgroundRun::Reap() {
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  status_ok_ = done == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_ = 0;
 }
 
 void BackgroundRun::End() {

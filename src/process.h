@@ -91,6 +91,8 @@ class BackgroundRun {
   BackgroundRun(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
   // Takes the program's end if it has come, without waiting.
   void ReapIfEnded();
+  // Waits for the program's end and takes it.
+  void Reap();
   // Kills its group and waits for it.
   void End();
 
