@@ -248,7 +248,12 @@ TEST(GitFaults, ReportOneLineRunNoGitAndLeaveNoFile) {
     call.env = {{"TMPDIR", tmp.path()}};
     call.env.insert(call.env.end(), c.env.begin(), c.env.end());
     if (c.name == kTooLarge) {
-      call.file_size_limit = 0;  // ulimit -f 0
+      // ulimit -f 0; under valgrind, which writes small files of its own into TMPDIR, a few
+      // bytes with SIGXFSZ ignored.
+      call.file_size_limit = UnderWrapper() ? 10 : 0;
+      if (UnderWrapper()) {
+        call.ignored_signals.push_back(SIGXFSZ);
+      }
     }
     const RunResult r = RunProgram(call);
     ASSERT_TRUE(r.out.starts_with(AnsweredDialogue())) << r.out;

@@ -166,6 +166,7 @@ TEST_F(OutsideTextRun, APasteCannotAnswerAQuestionWhateverFormItsEnterTakes) {
       "s\x1b]52;c;cHduZWQ=\x07"
       "ub\x1b[2J\u202E");
   ASSERT_TRUE(Shows(kSubjectPrompt + "sub"));
+  PauseAsAPersonWould();  // Enter typed after the paste's burst
   tmux_->Keys("Enter Enter Enter Enter");
   ASSERT_TRUE(tmux_->WaitFor("status=0"));
   EXPECT_EQ(Message(), "feat(core injected   subject): sub\n\n");
