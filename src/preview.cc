@@ -5,21 +5,6 @@
 #include "graphemes.h"
 #include "text.h"
 
-namespace {
-
-// The columns of `text`'s clusters, counted no further than `limit`.
-size_t ColumnsOf(std::string_view text, size_t limit, const TerminalWidths& widths) {
-  size_t width = 0;
-  for (size_t pos = 0; pos < text.size() && width < limit;) {
-    const size_t end = ClusterEnd(text, pos);
-    width += static_cast<size_t>(widths.Width(text.substr(pos, end - pos)));
-    pos = end;
-  }
-  return width;
-}
-
-}  // namespace
-
 std::optional<HeaderPreview> PreviewHeader(std::string_view header_start, std::string_view answer,
                                            size_t columns, const TerminalWidths& widths) {
   constexpr size_t kCounted = HeaderPreview::kCounted;
@@ -28,7 +13,7 @@ std::optional<HeaderPreview> PreviewHeader(std::string_view header_start, std::s
   answer = TrimSpace(answer);
   std::string header(header_start);
   header.append(answer.substr(0, ClusterCut(answer, 4 * kCounted)));
-  const size_t counted = ColumnsOf(header, kCounted + 1, widths);
+  const size_t counted = widths.Columns(header, kCounted + 1);
   const bool more = counted > kCounted || header.size() < header_start.size() + answer.size();
   const size_t width = std::min(counted, kCounted);
   std::string count = "[";

@@ -301,7 +301,7 @@ std::string Screen::CutToColumns(std::string_view text) const {
   constexpr std::string_view kMore = "\u2026";
   // With the two spaces after it, it fills its row at most: the next item begins a row.
   const size_t room = layout_.columns() > 3 ? layout_.columns() - 2 : 1;
-  if (ColumnsOf(text, room + 1) <= room) {
+  if (widths_->Columns(text, room + 1) <= room) {
     return std::string(text);
   }
   const auto more = static_cast<size_t>(widths_->Width(kMore));
@@ -318,16 +318,6 @@ std::string Screen::CutToColumns(std::string_view text) const {
     pos = end;
   }
   return cut.append(kMore);
-}
-
-size_t Screen::ColumnsOf(std::string_view text, size_t limit) const {
-  size_t width = 0;
-  for (size_t pos = 0; pos < text.size() && width < limit;) {
-    const size_t end = ClusterEnd(text, pos);
-    width += static_cast<size_t>(widths_->Width(text.substr(pos, end - pos)));
-    pos = end;
-  }
-  return width;
 }
 
 void Screen::Append(std::string_view line, size_t from, size_t to) {

@@ -94,8 +94,6 @@ class Screen {
   void ErasePreview();
   // `text` as one item of a list: cut short of a row, with "…" where it is cut.
   std::string CutToColumns(std::string_view text) const;
-  // The columns of `text`'s clusters, counted no further than `limit`.
-  size_t ColumnsOf(std::string_view text, size_t limit) const;
   // The rows `text` takes from a row's start, as the terminal wraps it.
   size_t RowsOf(std::string_view text) const;
   // The same, up to the start of `stop_row` (npos: to the end).

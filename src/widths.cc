@@ -142,3 +142,13 @@ void TerminalWidths::Learn(std::string_view cluster, int columns) {
     rule.fixed = columns;
   }
 }
+
+size_t TerminalWidths::Columns(std::string_view text, size_t limit) const {
+  size_t width = 0;
+  for (size_t pos = 0; pos < text.size() && width < limit;) {
+    const size_t end = ClusterEnd(text, pos);
+    width += static_cast<size_t>(Width(text.substr(pos, end - pos)));
+    pos = end;
+  }
+  return width;
+}

@@ -42,6 +42,9 @@ class TerminalWidths {
   /// REQUIRES: `cluster` is one whole cluster.
   Measure Of(std::string_view cluster) const;
   int Width(std::string_view cluster) const { return Of(cluster).columns; }
+  /// The columns of `text`'s clusters, counted no further than `limit` (the count may pass it by
+  /// the last cluster's width).
+  size_t Columns(std::string_view text, size_t limit) const;
   /// The columns of one character of a cluster drawn as its characters.
   int PartWidth(char32_t r) const;
   bool Unsure(std::string_view cluster) const { return Of(cluster).unsure; }
