@@ -146,7 +146,8 @@ memcheck:
 	@$(SKIP_REASONS) build-memcheck/Testing/Temporary/LastTest.log
 
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns
-# stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts.
+# stays in build-fuzz/corpus, and a finding is written to build-fuzz/artifacts. A target that
+# outlives its time by two minutes has hung: it is ended, and that fails the run.
 FUZZ_SECONDS ?= 60
 FUZZERS = command_line dialogue quote message keys outside
 
@@ -158,7 +159,7 @@ fuzz:
 	@for f in $(FUZZERS); do \
 		mkdir -p build-fuzz/corpus/$$f; \
 		echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-		build-fuzz/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+		timeout -k 10 $$(($(FUZZ_SECONDS) + 120)) build-fuzz/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 			-print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$f- \
 			build-fuzz/corpus/$$f fuzz/corpus/$$f 2>build-fuzz/$$f.log \
 			|| { tail -40 build-fuzz/$$f.log; exit 1; }; \

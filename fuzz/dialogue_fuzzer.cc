@@ -2,6 +2,7 @@
 // answers come out trimmed and on one line, and no message file is left behind.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,11 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "git.h"
 #include "message.h"
 #include "questions.h"
+#include "signals.h"
 #include "text.h"
 
 namespace {
@@ -61,6 +64,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
+  // The commit waits for git's end in its own thread's wait, as the program (which has no other
+  // thread) does: the threads libFuzzer starts after this inherit the block, so a child's end is
+  // never taken by one of them and missed by that wait.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child, nullptr);
   return 0;
 }
 
@@ -89,8 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                IsAnswer(commit.Closes, false));
     const PiecedText message = GenerateCommit(commit);
     FUZZ_CHECK(message.Joined().starts_with(commit.Type->Name));
+    // A commit leaves the ending signals ignored, the program's last act before it ends; the
+    // fuzzer lives on and needs its own back. Its timer (SIGALRM) would end the git run as any
+    // alarm does, so it is off for the run's length: make fuzz's own time limit covers that.
+    const std::vector<int> ending = SignalsEndingByDefault();
+    std::vector<struct sigaction> before(ending.size());
+    for (size_t i = 0; i < ending.size(); ++i) {
+      sigaction(ending[i], nullptr, &before[i]);
+    }
+    signal(SIGALRM, SIG_IGN);
     Error err;
     const bool committed = GitCommit(message, false, false, &err);
+    for (size_t i = 0; i < ending.size(); ++i) {
+      sigaction(ending[i], &before[i], nullptr);
+    }
+    if (err.signal != 0) {
+      raise(err.signal);  // an interrupt of the fuzzer itself, not a finding
+    }
     if (!committed) {
       std::fprintf(stderr, "%s\n", err.text.c_str());
     }
