@@ -4,7 +4,7 @@
 //
 //   tijiao_bench GIT_TIJIAO TRIVIAL [--quick] [--only=N]
 //
-// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 8) alone.
+// --quick takes fewer runs and only the smaller size; --only=N runs row N (1 to 9) alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -255,6 +255,72 @@ class TerminalSession {
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+};
+
+// The terminal emulator tmux, 80 columns by 24 rows, running one command: for the rows that count
+// what a terminal is sent, with its own answers to the program's questions.
+class TmuxSession {
+ public:
+  TmuxSession(const std::string& dir, const std::string& command)
+      : tmux_("tmux -L tijiao-bench-" + std::to_string(getpid()) + " "), dir_(dir) {
+    Sh(tmux_ + "-f /dev/null new-session -d -x 80 -y 24 " + Quote(command));
+  }
+  ~TmuxSession() { (void)std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+
+  // Waits until the window shows `text` (tmux leaves out the blanks at a row's end).
+  void WaitFor(const std::string& text) {
+    for (int i = 0; State().find(text) == std::string::npos; ++i) {
+      if (i == 2000) Die("tmux never showed " + text);
+      usleep(5000);
+    }
+  }
+  // Sends each of `keys` (tmux's key names, or text with a leading "-l "), waiting after each for
+  // the window to show its effect; the bytes the program wrote for them all.
+  size_t BytesFor(const std::vector<std::string>& keys) {
+    const std::string out = dir_ + "/pane";
+    Sh(tmux_ + "pipe-pane -o " + Quote("cat > " + out + "; touch " + out + ".done"));
+    for (const std::string& key : keys) {
+      const std::string before = State();
+      Sh(tmux_ + "send-keys " + key);
+      for (int i = 0; State() == before; ++i) {
+        if (i == 2000) Die("tmux never showed the key " + key);
+        usleep(2000);
+      }
+    }
+    Sh(tmux_ + "pipe-pane");
+    for (int i = 0; access((out + ".done").c_str(), F_OK) != 0; ++i) {
+      if (i == 2000) Die("the pane's output never ended");
+      usleep(5000);
+    }
+    const auto bytes = static_cast<size_t>(std::filesystem::file_size(out));
+    Sh("rm -f " + out + " " + out + ".done");
+    return bytes;
+  }
+  void Send(const std::string& keys) { Sh(tmux_ + "send-keys " + keys); }
+
+  static std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+  }
+
+ private:
+  // What the window shows, and where its cursor is.
+  std::string State() {
+    std::string state;
+    FILE* pipe =
+        popen((tmux_ + "capture-pane -p \\; display -p '#{cursor_x},#{cursor_y}'").c_str(), "r");
+    if (pipe == nullptr) Die("popen tmux");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) state.append(buffer, n);
+    pclose(pipe);
+    return state;
+  }
+
+  std::string tmux_;
+  std::string dir_;
 };
 
 double Median(std::vector<double> v) {
@@ -648,6 +714,61 @@ int main(int argc, char** argv) {
         },
         first_up(in_large), first_up(in_small)));
   }
+  // 9. The bytes a key costs the terminal, at tmux with the same prompt and keys as bash's
+  // read -e (readline): each key shown before the next.
+  struct KeyBytes {
+    std::string name;
+    double bytes = 0, floor = 0;  // floor 0: an absolute budget, per key
+    double budget = 0;
+    bool Ok() const { return floor > 0 ? bytes <= budget * floor : bytes <= budget; }
+  };
+  std::vector<KeyBytes> key_rows;
+  if (wanted(9) && std::system("tmux -V >/dev/null 2>&1") == 0) {
+    // 20 letters and 10 Chinese characters typed at the end, 5 Left, 3 letters in the middle,
+    // 2 Backspace, End, Ctrl-W.
+    std::vector<std::string> script;
+    for (const char* c :
+         {"a",      "b",      "c",      "d",      "e",      "f",      "g",      "h",
+          "i",      "j",      "k",      "l",      "m",      "n",      "o",      "p",
+          "q",      "r",      "s",      "t",      "\u4E2D", "\u6587", "\u5B57", "\u7B26",
+          "\u6D4B", "\u8BD5", "\u7F16", "\u8F91", "\u529F", "\u80FD"}) {
+      script.push_back(std::string("-l ") + c);
+    }
+    for (int i = 0; i < 5; ++i) script.push_back("Left");
+    for (const char* c : {"x", "y", "z"}) script.push_back(std::string("-l ") + c);
+    for (const char* key : {"BSpace", "BSpace", "End", "C-w"}) script.push_back(key);
+    const std::string body_prompt =
+        "\u5BF9\u672C\u6B21\u63D0\u4EA4\u8FDB\u884C\u5B8C\u6574"
+        "\u63CF\u8FF0(\u9009\u586B): ";
+    const std::string shell_env = "env -i TERM=screen LANG=C.UTF-8 HOME=" + dir +
+                                  " INPUTRC=/dev/null PATH=" + dir + "/bin:/usr/bin:/bin ";
+    double readline = 0;
+    {
+      TmuxSession bash(dir, shell_env + "P=" + TmuxSession::Quote(body_prompt) +
+                                " bash --norc --noprofile -c 'read -e -p \"$P\" x; sleep 60'");
+      bash.WaitFor("(\u9009\u586B):");
+      readline = static_cast<double>(bash.BytesFor(script));
+    }
+    Sh("mkdir -p " + dir + "/bin " + dir + "/keys && ln -sf " + tijiao + " " + dir +
+       "/bin/git-tijiao && git init -q " + dir + "/keys");
+    std::string identity;
+    for (const std::string& e : git_env) identity += e + " ";
+    TmuxSession program(dir, "cd " + dir + "/keys && " + shell_env + identity + "git tijiao");
+    program.WaitFor("(\u5FC5\u586B):");
+    program.Send("-l 1 \\; send-keys Enter");
+    program.WaitFor("\u8303\u56F4(\u5FC5\u586B):");
+    program.Send("-l ui \\; send-keys Enter");
+    program.WaitFor("\u63CF\u8FF0(\u5FC5\u586B):");
+    std::vector<std::string> letters;
+    letters.reserve(20);
+    for (int i = 0; i < 20; ++i) letters.push_back(std::string("-l ") + static_cast<char>('a' + i));
+    const double subject = static_cast<double>(program.BytesFor(letters)) / 20;
+    program.Send("Enter");
+    program.WaitFor("(\u9009\u586B):");
+    const double body = static_cast<double>(program.BytesFor(script));
+    key_rows.push_back({"bytes for the key script, body question", body, readline, 1.5});
+    key_rows.push_back({"bytes per key at the subject's end, preview", subject, 0, 40});
+  }
   Sh("rm -rf " + dir);
 
   bool ok = true;
@@ -676,6 +797,16 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.3f ms/MiB at %zu MiB, %.3f ms/MiB at %zu MiB: %s\n", what, first * 1000,
                 sizes_mib.front(), last * 1000, sizes_mib.back(), fine ? "linear" : "NOT LINEAR");
   };
+  for (const KeyBytes& r : key_rows) {
+    ok = ok && r.Ok();
+    if (r.floor > 0) {
+      std::printf("%-44s %12.0f %12.0f %7.2f %7.2f %11s %11s  %s\n", r.name.c_str(), r.bytes,
+                  r.floor, r.bytes / r.floor, r.budget, "-", "-", r.Ok() ? "ok" : "MISSED");
+    } else {
+      std::printf("%-44s %12.1f %12s %7s %7.0f %11s %11s  %s\n", r.name.c_str(), r.bytes, "-", "-",
+                  r.budget, "-", "-", r.Ok() ? "ok" : "MISSED");
+    }
+  }
   linear("growth of the long answer", answer_times);
   linear("growth of the long git output", output_times);
   return ok ? 0 : 1;

@@ -32,7 +32,7 @@ void Display::Refresh(const LineBuffer& buffer, size_t changed) {
     Hold(changed);
     return;
   }
-  screen_.DrawFrom(buffer, from);
+  screen_.Draw(buffer, changed, from);
 }
 
 bool Display::Ask(const LineBuffer& buffer, size_t offset, size_t row) {

@@ -418,8 +418,9 @@ void TerminalDialogue::Send(Editor& editor) {
     synchronized_asked_ = true;
     habits_.owed.mode = true;
   }
-  // A clear of the whole display is left outside, as the mode's terminals ask.
-  if (synchronized_ && !frame.clears) {
+  // A clear of the whole display is left outside, as the mode's terminals ask; one run of cells
+  // or a cursor's move has no state between to show.
+  if (synchronized_ && !frame.clears && frame.redraws) {
     out = kBeginSynchronized + out + kEndSynchronized;
   }
   WriteAll(out_fd_, out);

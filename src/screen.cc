@@ -1,12 +1,33 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "graphemes.h"
 #include "preview.h"
 #include "text.h"
+
+namespace {
+
+// The count's colour by the header's width; the header itself is dim.
+constexpr const char* kColours[] = {"\x1b[2m", "\x1b[33m", "\x1b[31m"};
+constexpr std::string_view kDim = "\x1b[2m";
+constexpr std::string_view kPlain = "\x1b[m";
+
+// A cursor movement by `n` in the direction `final` names.
+std::string Move(size_t n, char final) {
+  std::string move = "\x1b[";
+  if (n != 1) {
+    move += std::to_string(n);
+  }
+  move += final;
+  return move;
+}
+
+}  // namespace
 
 void Screen::Start(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
@@ -28,7 +49,7 @@ void Screen::DrawAll(const LineBuffer& buffer) {
 
 void Screen::Refresh(const LineBuffer& buffer, size_t changed) {
   if (changed != std::string::npos) {
-    DrawFrom(buffer, Relayout(buffer, changed));
+    Draw(buffer, changed, Relayout(buffer, changed));
     return;
   }
   const Cell cell = layout_.CellOf(buffer.line(), buffer.cursor());
@@ -54,6 +75,8 @@ size_t Screen::DrawAlone(const LineBuffer& buffer, size_t offset, size_t row) {
   }
   MoveTo({row, 0});
   out_.append(cluster.substr(0, size));
+  shown_.known = false;  // the row shows the cluster alone until it is drawn again
+  redraws_ = true;
   AskWhereTheCursorIs();
   out_ += '\r';
   return size;
@@ -65,6 +88,7 @@ ResizeExpectation Screen::Resize(const LineBuffer& buffer, size_t columns, size_
     rows_ = rows;
   }
   const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
+  shown_.known = false;  // the terminal lays its rows out again as it does
   layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
   return ExpectResize(layout_, buffer.line(), buffer.cursor(), before.value_or(cursor_),
@@ -99,6 +123,8 @@ void Screen::Placed(ResizePlace place, size_t screen_row) {
 void Screen::Clear(const LineBuffer& buffer) {
   out_ += "\x1b[H\x1b[2J";
   clears_ = true;
+  redraws_ = true;
+  shown_preview_.reset();
   view_ = {0, Viewport::Top::kPinned};
   Start(buffer);
 }
@@ -121,6 +147,7 @@ void Screen::List(const LineBuffer& buffer, std::span<const std::string_view> it
   }
   out_.append(text);
   out_ += "\r\n";
+  redraws_ = true;
   Start(buffer);
 }
 
@@ -193,6 +220,7 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     }
   }
   MoveTo(at);
+  redraws_ = true;
   if (layout_.columns() == 1 && from < buffer.line().size()) {
     // One column: every row is one cell, written over whole, and an erase at a row's start would
     // part it from the row before (at tmux, in its history too). What is below is erased after.
@@ -247,10 +275,12 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
   const std::string_view line = buffer.line();
   const size_t end = stop_row < layout_.rows() ? layout_.RowStart(stop_row) : line.size();
   Append(line, from, end);
+  ++runs_;
   if (end < line.size() || (layout_.ends_full() && stop_row <= layout_.end().row)) {
     // The rows below the screen's are not written: the terminal would scroll.
     out_ += '\r';
     cursor_ = {std::min(stop_row, layout_.rows()) - 1, 0};
+    Drawn(buffer, from, false);
   } else {
     cursor_ = layout_.end();
     if (layout_.ends_full()) {
@@ -261,39 +291,241 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
     if (std::exchange(erase_after_, false)) {
       out_ += "\x1b[J";
     }
+    Drawn(buffer, from, true);
     DrawPreview(buffer);
   }
   MoveTo(layout_.CellOf(line, buffer.cursor()));
 }
 
+void Screen::Drawn(const LineBuffer& buffer, size_t from, bool to_end) {
+  const std::string_view line = buffer.line();
+  if (from <= shown_.line.size()) {
+    shown_.line.replace(from, std::string::npos, line.substr(from));
+  } else {
+    shown_.line.assign(line);
+  }
+  shown_.end = layout_.end();
+  // Where the screen shows only some rows, or stand-ins, or one column, a change is drawn whole.
+  shown_.known = to_end && !Tall() && !view_.window() && view_.first == 0 && !layout_.overwide() &&
+                 layout_.columns() > 1;
+}
+
+void Screen::Draw(const LineBuffer& buffer, size_t changed, size_t row) {
+  if (!DrawChange(buffer, changed)) {
+    DrawFrom(buffer, row);
+  }
+}
+
+size_t Screen::SharedBoundary(std::string_view was, std::string_view now, size_t p) const {
+  if (p == 0) {
+    return 0;
+  }
+  // From the first whole cluster of a row at or before p's, cluster by cluster: both texts break
+  // alike before p, as a break depends only on the characters around it.
+  size_t row = layout_.RowOf(p - 1);
+  while (row > 0 && layout_.FirstWhole(row).offset > p - 1) {
+    --row;
+  }
+  for (size_t pos = layout_.FirstWhole(row).offset;;) {
+    const size_t end = layout_.ClusterAfter(now, pos);
+    if (end >= p) {
+      return end == p && layout_.ClusterAfter(was, pos) == p ? p : pos;
+    }
+    pos = end;
+  }
+}
+
+bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
+  if (!shown_.known || Tall() || view_.window() || view_.first > 0 || layout_.overwide() ||
+      layout_.columns() < 2) {
+    return false;
+  }
+  const std::string_view now = buffer.line();
+  const std::string_view was = shown_.line;
+  size_t p = std::min({changed, now.size(), was.size()});
+  while (p < now.size() && p < was.size() && now[p] == was[p]) {
+    ++p;
+  }
+  const size_t q = SharedBoundary(was, now, p);
+  const size_t columns = layout_.columns();
+  // Writing begins where the terminal's cursor stands after the cluster before q; where q begins
+  // a row, at the last cluster of the row before, so that the terminal wraps onto the row itself
+  // (and, re-wrapping on a resize, knows the two rows are one line).
+  size_t from = q;
+  Cell at = layout_.CellOf(now, q);
+  if (const size_t q_row = layout_.RowOf(q);
+      q < now.size() && q_row > 0 && layout_.RowStart(q_row) == q) {
+    const size_t row = q_row - 1;
+    const Layout::Whole whole = layout_.FirstWhole(row);
+    if (whole.offset != layout_.RowStart(row)) {
+      return false;  // a cluster drawn as its characters, across rows
+    }
+    size_t col = whole.col;
+    for (size_t pos = whole.offset; pos < q;) {
+      const size_t end = layout_.ClusterAfter(now, pos);
+      const size_t width = layout_.ColumnsOf(now.substr(pos, end - pos));
+      if (width > 0) {
+        from = pos;
+        at = {row, col};
+      }
+      col += width;
+      pos = end;
+    }
+  }
+  // Rows that begin inside a cluster drawn as its characters, or after a wide cluster that did
+  // not fit in the row before, are drawn whole: the terminal wraps such a cluster and leaves the
+  // cells it did not fill as they were, and an erase there (tmux) leaves blanks that a resize's
+  // re-wrapping puts into the line.
+  size_t row = at.row;
+  size_t col = at.col;
+  for (size_t pos = from; pos < now.size();) {
+    if (row + 1 < layout_.rows() && pos >= layout_.RowStart(row + 1)) {
+      if (pos != layout_.RowStart(row + 1) || layout_.FirstWhole(row + 1).offset != pos ||
+          col < columns) {
+        return false;
+      }
+      ++row;
+      col = 0;
+    }
+    const size_t end = layout_.ClusterAfter(now, pos);
+    col += layout_.ColumnsOf(now.substr(pos, end - pos));
+    pos = end;
+  }
+
+  if (from < now.size()) {
+    MoveTo(at);
+    Append(now, from, now.size());
+    ++runs_;
+    cursor_ = layout_.end();
+    if (layout_.ends_full()) {
+      out_ += "\r\n";  // off the full row's last column, where Enter's echo would leave it
+    }
+  }
+  // What is left of the text as it was, past the end of the text as it is.
+  const Cell end = layout_.end();
+  bool preview_gone = false;
+  if (end.row < shown_.end.row) {
+    MoveTo(end);
+    Erase(end.col == 0);
+    redraws_ = true;
+    preview_gone = true;
+  } else if (end.row == shown_.end.row ? end.col < shown_.end.col : shown_preview_.has_value()) {
+    // The rest of the row, or of the preview's row the text now reaches (below it, nothing).
+    MoveTo(end);
+    out_ += "\x1b[K";
+    redraws_ = true;
+    preview_gone = end.row > shown_.end.row;
+  }
+  if (shown_preview_ && !preview_gone) {
+    ChangePreview(buffer);
+  } else {
+    DrawPreview(buffer);
+  }
+  shown_.line.replace(q, std::string::npos, now.substr(q));
+  shown_.end = end;
+  MoveTo(layout_.CellOf(now, buffer.cursor()));
+  return true;
+}
+
 void Screen::DrawPreview(const LineBuffer& buffer) {
-  preview_shown_ = false;
+  shown_preview_.reset();
   const size_t row = layout_.end().row + 1;
   if (preview_.empty() || (rows_ > 0 && row >= view_.first + rows_)) {
     return;  // no room: the screen is the answer's
   }
-  const std::optional<HeaderPreview> preview =
+  std::optional<HeaderPreview> preview =
       PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
   if (!preview) {
     return;
   }
-  static constexpr const char* kColours[] = {"\x1b[2m", "\x1b[33m", "\x1b[31m"};
+  MoveTo(layout_.end());
   out_ += "\r\n\x1b[K";
   out_ += kColours[static_cast<int>(preview->colour)];
   out_ += preview->count;
-  out_ += "\x1b[0m \x1b[2m";
+  out_ += kPlain;
+  out_ += ' ';
+  out_ += kDim;
   out_ += preview->text;
-  out_ += "\x1b[0m";
+  out_ += kPlain;
+  redraws_ = true;
   cursor_ = {row, preview->count.size() + 1 + preview->text_columns};
   preview_row_ = row;
-  preview_shown_ = true;
+  shown_preview_ = std::move(preview);
+}
+
+void Screen::ChangePreview(const LineBuffer& buffer) {
+  std::optional<HeaderPreview> now =
+      PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
+  const HeaderPreview& was = *shown_preview_;
+  if (!now || now->count.size() != was.count.size() || now->colour != was.colour) {
+    ErasePreview();  // what follows the count moves, or the row is gone: drawn whole
+    DrawPreview(buffer);
+    return;
+  }
+  const std::string& count = now->count;  // as long as it was
+  size_t i = 0;
+  while (i < count.size() && count[i] == was.count[i]) {
+    ++i;
+  }
+  size_t changed_to = count.size();
+  while (changed_to > i && count[changed_to - 1] == was.count[changed_to - 1]) {
+    --changed_to;
+  }
+  const std::string_view text = now->text;
+  size_t j = 0;
+  while (j < text.size() && j < was.text.size() && text[j] == was.text[j]) {
+    ++j;
+  }
+  const bool text_changed = j < text.size() || j < was.text.size();
+  if (text_changed && j > 0) {
+    size_t pos = 0;  // back to a boundary of both, as in the text
+    for (size_t end = ClusterEnd(text, pos); end < j; end = ClusterEnd(text, pos)) {
+      pos = end;
+    }
+    if (ClusterEnd(text, pos) != j || ClusterEnd(was.text, pos) != j) {
+      j = pos;
+    }
+  }
+  bool styled = false;  // a colour is set
+  if (i < count.size()) {
+    MoveTo({preview_row_, i});
+    out_ += kColours[static_cast<int>(now->colour)];
+    out_.append(count, i, changed_to - i);
+    styled = true;
+    cursor_.col = changed_to;
+    ++runs_;
+  }
+  if (text_changed) {
+    MoveTo({preview_row_, count.size() + 1 + widths_->Columns(text.substr(0, j), SIZE_MAX)});
+    if (!styled || now->colour != HeaderPreview::Colour::kDim) {
+      if (styled) {
+        out_ += kPlain;
+      }
+      out_ += kDim;
+      styled = true;
+    }
+    out_.append(text.substr(j));
+    cursor_.col = count.size() + 1 + now->text_columns;
+    ++runs_;
+    if (was.text_columns > now->text_columns) {
+      out_ += kPlain;
+      out_ += "\x1b[K";
+      styled = false;
+      redraws_ = true;
+    }
+  }
+  if (styled) {
+    out_ += kPlain;
+  }
+  shown_preview_ = std::move(now);
 }
 
 void Screen::ErasePreview() {
-  if (preview_shown_) {
+  if (shown_preview_) {
     MoveTo({preview_row_, 0});
     out_ += "\x1b[K";
-    preview_shown_ = false;
+    redraws_ = true;
+    shown_preview_.reset();
   }
 }
 
@@ -341,16 +573,31 @@ void Screen::MoveTo(Cell target) {
   if (target.row < view_.first) {
     target = {view_.first, 0};  // as near as the screen lets the cursor go
   }
+  // The shortest of the usual ways. The cursor never stands on a full row's pending wrap here,
+  // which terminals leave differently on a move (GNU screen wraps first).
   if (target.row < cursor_.row) {
-    out_ += "\x1b[" + std::to_string(cursor_.row - target.row) + "A";
+    out_ += Move(cursor_.row - target.row, 'A');
   } else if (target.row > cursor_.row) {
-    out_ += "\x1b[" + std::to_string(target.row - cursor_.row) + "B";
+    // A line feed keeps the column (the editor's output is written as it is) and, where every
+    // row of the text is known to be on the screen, never scrolls.
+    const size_t down = target.row - cursor_.row;
+    out_ += down <= 3 && shown_.known && !Tall() ? std::string(down, '\n') : Move(down, 'B');
   }
-  if (target.col != cursor_.col) {
+  if (target.col == cursor_.col) {
+    // nothing
+  } else if (target.col == 0) {
     out_ += '\r';
-    if (target.col > 0) {
-      out_ += "\x1b[" + std::to_string(target.col) + "C";
+  } else if (target.col > cursor_.col) {
+    out_ += Move(target.col - cursor_.col, 'C');
+  } else {
+    const size_t back = cursor_.col - target.col;
+    std::string left = Move(back, 'D');
+    std::string from_start = "\r";
+    from_start += Move(target.col, 'C');
+    if (from_start.size() < left.size()) {
+      left = std::move(from_start);
     }
+    out_ += back <= left.size() ? std::string(back, '\b') : left;
   }
   cursor_ = target;
 }

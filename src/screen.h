@@ -12,6 +12,7 @@
 
 #include "layout.h"
 #include "line_buffer.h"
+#include "preview.h"
 #include "resize.h"
 #include "widths.h"
 
@@ -37,6 +38,10 @@ class Screen {
   size_t Relayout(const LineBuffer& buffer, size_t changed);
   /// Draws the text from `row` on over what the screen shows there.
   void DrawFrom(const LineBuffer& buffer, size_t row);
+  /// Shows the text changed from `changed` on, laid out again (Relayout) with `row` its row to
+  /// draw from: where the screen knows what the terminal shows, only the difference is written;
+  /// otherwise everything from `row` on, as DrawFrom.
+  void Draw(const LineBuffer& buffer, size_t changed, size_t row);
   /// Draws the cluster at `offset` alone at the start of `row`, then asks the terminal where its
   /// cursor stands; its size in bytes, or 0 where it would not fit there (however wide a
   /// terminal makes it, it must not reach the row's end, or the column would not tell its width).
@@ -82,16 +87,34 @@ class Screen {
     std::string bytes;
     int questions = 0;    // cursor questions (kCursorQuestion) asked in it
     bool clears = false;  // it clears the whole screen (Ctrl-L)
+    // More than one run of cells written, or cells erased: a terminal drawing it as it comes
+    // could show a state between two frames.
+    bool redraws = false;
   };
   Frame TakeFrame() {
-    return {std::exchange(out_, {}), std::exchange(questions_, 0), std::exchange(clears_, false)};
+    Frame frame = {std::exchange(out_, {}), std::exchange(questions_, 0),
+                   std::exchange(clears_, false), redraws_ || runs_ > 1};
+    redraws_ = false;
+    runs_ = 0;
+    return frame;
   }
 
  private:
+  // Writes only what differs between what the terminal shows and the text changed from
+  // `changed` on; false, having written nothing, where that cannot be told.
+  bool DrawChange(const LineBuffer& buffer, size_t changed);
+  // The latest offset at or before `p` where both `was` and `now` have a cluster boundary; they
+  // are the same before `p`.
+  size_t SharedBoundary(std::string_view was, std::string_view now, size_t p) const;
   // Draws the preview row under the answer, the cursor at the answer's end; then the cursor
   // stands at the preview's end.
   void DrawPreview(const LineBuffer& buffer);
+  // Writes what differs between the preview shown and the preview of the answer now.
+  void ChangePreview(const LineBuffer& buffer);
   void ErasePreview();
+  // The text was drawn from offset `from` on, `to_end` where up to its end: what the screen
+  // shows follows.
+  void Drawn(const LineBuffer& buffer, size_t from, bool to_end);
   // `text` as one item of a list: cut short of a row, with "…" where it is cut.
   std::string CutToColumns(std::string_view text) const;
   // The rows `text` takes from a row's start, as the terminal wraps it.
@@ -129,12 +152,24 @@ class Screen {
     bool window() const { return top == Top::kWindow; }
   };
   Viewport view_;
-  std::string preview_;     // the header's start, where the header is previewed
-  size_t preview_row_ = 0;  // the row it is shown on, where it is
-  bool preview_shown_ = false;
+  // What the terminal shows of the text, as far as it is known: the text as last drawn (each draw
+  // replaces it from where it began) and the cell after its end. `known` where each of its rows
+  // was drawn since the terminal last changed them itself or was asked a question on one (a
+  // resize, a width asked, a clear, a text taller than the screen).
+  struct Shown {
+    std::string line;
+    Cell end;
+    bool known = false;
+  };
+  Shown shown_;
+  std::string preview_;                         // the header's start, where the header is previewed
+  size_t preview_row_ = 0;                      // the row it is shown on, where it is
+  std::optional<HeaderPreview> shown_preview_;  // the preview as drawn, where it is shown
   bool erase_after_ = false;  // what is below the text is erased once it is written
   Cell cursor_;               // where the terminal's cursor is
   std::string out_;
-  int questions_ = 0;    // cursor questions in out_
-  bool clears_ = false;  // out_ clears the screen
+  int questions_ = 0;     // cursor questions in out_
+  bool clears_ = false;   // out_ clears the screen
+  bool redraws_ = false;  // out_ erases, or draws the text or the preview whole
+  int runs_ = 0;          // runs of cells out_ writes where only a difference is drawn
 };

@@ -25,14 +25,14 @@ TEST(Display, AResizeAsksWhereTheCursorStandsThenDrawsFromThePromptsFirstRow) {
   } kCases[] = {
       // "> abcdefgh" fills its row: the cursor is on the row of its own below it.
       {"abcdefgh", 5, 9, 1, "\x1b[2A\x1b[C\x1b[J\r> abcdefgh\r\n"},
-      {"abcdefgh", 20, 9, 1, "\x1b[1A\x1b[C\x1b[J\r> abcdefgh"},
+      {"abcdefgh", 20, 9, 1, "\x1b[A\x1b[C\x1b[J\r> abcdefgh"},
       // "> abc" now fills five columns: held at the last one (tmux), the cursor goes off the row
       // first.
-      {"abc", 5, 9, 5, "\r\n\x1b[1A\x1b[C\x1b[J\r> abc\r\n"},
+      {"abc", 5, 9, 5, "\r\n\x1b[A\x1b[C\x1b[J\r> abc\r\n"},
       // GNU screen puts it on the row below instead.
-      {"abc", 5, 9, 1, "\x1b[1A\x1b[C\x1b[J\r> abc\r\n"},
+      {"abc", 5, 9, 1, "\x1b[A\x1b[C\x1b[J\r> abc\r\n"},
       // Re-wrapped: the cursor is after "ijklmnop" on the second row.
-      {"abcdefghijklmnop", 10, 9, 9, "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
+      {"abcdefghijklmnop", 10, 9, 9, "\x1b[A\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
       // Not re-wrapped: the cursor stays on the first row, at its last column.
       {"abcdefghijklmnop", 10, 9, 10, "\r\x1b[C\x1b[J\r> abcdefghijklmnop"},
   };
@@ -69,7 +69,7 @@ TEST(Display, ATerminalSeenToKeepItsRowsIsTakenSoAfterwards) {
   screen.Resize(buffer, 9);   // re-wrapped, the cursor would be held at the last column, 8, too
   screen.Answer(buffer, 6, 9);
   EXPECT_EQ(screen.TakeOutput(),
-            std::string(kCursorQuestion) + "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
+            std::string(kCursorQuestion) + "\x1b[A\r\x1b[C\x1b[J\r> abcdefghijklmnop\r\n");
 }
 
 // Where the cursor's column cannot tell, the kind of terminal decides where the prompt's first
@@ -83,11 +83,11 @@ TEST(Display, WhereTheColumnCannotTellTheTerminalsKindDecides) {
     size_t answer_col;  // as the terminal reports it, from 1
     const char* want;
   } kCases[] = {
-      {Rewrapping::kEveryLine, "abcdefghijklmnopq", 10, "\x1b[1A\r\x1b[C\x1b[J\r"},
+      {Rewrapping::kEveryLine, "abcdefghijklmnopq", 10, "\x1b[A\r\x1b[C\x1b[J\r"},
       {Rewrapping::kNone, "abcdefghijklmnopq", 10, "\r\x1b[C\x1b[J\r"},
       {Rewrapping::kAllButCursors, "abcdefghijklmnopq", 10, "\r\x1b[C\x1b[J\r"},
       {Rewrapping::kEveryLine, "abcdefghijklmnopqr", 1, "\x1b[2A\x1b[C\x1b[J\r"},
-      {Rewrapping::kNone, "abcdefghijklmnopqr", 1, "\x1b[1A\x1b[C\x1b[J\r"},
+      {Rewrapping::kNone, "abcdefghijklmnopqr", 1, "\x1b[A\x1b[C\x1b[J\r"},
       {Rewrapping::kAllButCursors, "abcdefghijklmnopqr", 1, "\x1b[2A\x1b[C\x1b[J\r"},
   };
   for (const auto& c : kCases) {
@@ -123,7 +123,7 @@ TEST(Display, AnAnswerToAQuestionAskedBeforeTheLastResizeIsLeftAside) {
   EXPECT_EQ(screen.TakeOutput(), "");
   EXPECT_TRUE(screen.awaiting());
   screen.Answer(buffer, 6, 4);  // at 15 columns, re-wrapped: after "nop" on the second row
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\r\x1b[C\x1b[J\r> abcdefghijklmnop");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[A\r\x1b[C\x1b[J\r> abcdefghijklmnop");
   EXPECT_EQ(terminal.rewrap.kind(), Rewrapping::kEveryLine);
 }
 
@@ -146,7 +146,7 @@ TEST(Display, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
     home.kind = Key::Kind::kHome;
     screen.Refresh(buffer, buffer.Apply(home));
     EXPECT_EQ(screen.TakeOutput(), "");
-    const std::string drawn = "\r\x1b[C\x1b[J\r> ab\r\x1b[2C";
+    const std::string drawn = "\r\x1b[C\x1b[J\r> ab\b\b";
     switch (then) {
       case Then::kAnswer:
         screen.Answer(buffer, 1, 3);
@@ -158,7 +158,7 @@ TEST(Display, KeysTypedWhileAResizeIsAskedAboutAreDrawnAfterIt) {
         break;
       case Then::kEnter:
         screen.Finish(buffer);
-        EXPECT_EQ(screen.TakeOutput(), drawn + "\r\x1b[4C\r\n");
+        EXPECT_EQ(screen.TakeOutput(), drawn + "\x1b[2C\r\n");
         break;
     }
   }
@@ -204,7 +204,7 @@ TEST(Display, AsksTheTerminalOnceForEachKindOfCluster) {
   Key left;
   left.kind = Key::Kind::kLeft;
   screen.Refresh(buffer, buffer.Apply(left));
-  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[4C");  // "> a" and ❤️ in one column
+  EXPECT_EQ(screen.TakeOutput(), "\b");  // "> a" and ❤️ in one column
   // The same kind again: nothing is asked.
   changed = std::string::npos;
   Type(&buffer, "\u2764\uFE0F", &changed);
@@ -290,7 +290,7 @@ TEST(Display, AfterAResizeRowsAboveTheScreenAreLeftAlone) {
   Key home;
   home.kind = Key::Kind::kHome;
   screen.Refresh(buffer, buffer.Apply(home));
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\r");  // row 2 of 4, not row 0
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[A\r");  // row 2 of 4, not row 0
   changed = std::string::npos;
   Type(&buffer, "X", &changed);
   screen.Refresh(buffer, changed);
@@ -330,7 +330,7 @@ TEST(Display, NothingIsDrawnOverWhatATerminalReWrappedInOneColumn) {
   screen.Resize(buffer, 4);
   EXPECT_EQ(screen.TakeOutput(), kCursorQuestion);
   screen.Answer(buffer, 5, 1);  // on the line of its own below "> 中", which fills its row
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[C\x1b[J\r> \u4E2D\r\n");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[A\x1b[C\x1b[J\r> \u4E2D\r\n");
 }
 
 }  // namespace

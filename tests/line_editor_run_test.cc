@@ -133,6 +133,57 @@ TEST_F(LineEditorRun, WhatTheScreenShowsIsWhatIsCommitted) {
       << tmux_->Screen();
 }
 
+// What each common edit sends the terminal, read back from tmux (pipe-pane): only the
+// difference between what it showed and what it should show, the prompt never again.
+TEST_F(LineEditorRun, EachEditWritesOnlyWhatChanged) {
+  Start();
+  tmux_->Keys("1 Enter");
+  ASSERT_TRUE(tmux_->WaitFor("说明本次提交的影响范围(必填):"));
+  tmux_->Type("ui");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行简短描述(必填):"));
+  tmux_->Type("x");
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitFor("对本次提交进行完整描述(选填):"));
+  const std::string sent = dir_ / "sent";
+  tmux_->Run("pipe-pane -o -t main 'cat > " + sent + "'");
+  static const struct {
+    const char* keys;  // tmux's key names, or text after "-l "
+    const char* wrote;
+  } kEdits[] = {
+      {"-l ab", "ab"},                  // typed at the end, each itself
+      {"-l 中", "中"},                  // a wide one
+      {"Left", "\b\b"},                 // back over it: its two columns
+      {"-l x", "x中\b\b"},              // in the middle: to the end of the row, and back
+      {"BSpace", "\b中\x1b[K\b\b"},     // the row's end erased
+      {"End", "\x1b[2C"},               // a move
+      {"BSpace", "\b\b\x1b[K"},         // at the end
+      {"C-w", "\b\b\x1b[K"},            // the word before
+      {"-l 编辑器功能", "编辑器功能"},  // typed ahead in one burst: one run
+      {"Home", "\x1b[10D"},             // a move as short as can be
+      {"C-k", "\x1b[K"},
+  };
+  size_t seen = 0;
+  for (const auto& edit : kEdits) {
+    SCOPED_TRACE(edit.keys);
+    tmux_->Run(std::string("send-keys -t main ") + edit.keys);
+    std::string wrote;
+    EXPECT_TRUE(Eventually(
+        [&] {
+          wrote = ReadFile(sent).substr(std::min(seen, ReadFile(sent).size()));
+          return wrote == edit.wrote;
+        },
+        10))
+        << testing::PrintToString(wrote);
+    seen += wrote.size();
+  }
+  tmux_->Run("pipe-pane -t main");
+  tmux_->Type("完");
+  tmux_->Keys("Enter Enter Enter");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_TRUE(Message().starts_with("feat(ui): x\n\n完")) << Message();
+}
+
 // The keys readline's users reach for, with Chinese text: words, the kill ring, undo, transpose.
 TEST_F(LineEditorRun, WordKeysKillRingUndoAndTransposeWithChineseText) {
   Start();

@@ -66,7 +66,7 @@ TEST(Editor, UpDownAndTabPickATypesKeyword) {
 
 TEST(Editor, ASecondTabListsTheMatchesBelowAndDrawsThePromptAgain) {
   EXPECT_EQ(Feed("f\t").shown.find("feat  fix"), std::string::npos);
-  EXPECT_NE(Feed("f\t\t").shown.find("> f\r\nfeat  fix\r\n> f"), std::string::npos);
+  EXPECT_NE(Feed("f\t\t").shown.find("f\r\nfeat  fix\r\n> f"), std::string::npos);
   EXPECT_NE(Feed("\t\t").shown.find("feat  fix  docs  style  refactor  perf  test  chore"),
             std::string::npos);
   EXPECT_EQ(Feed("f\tx\t").shown.find("feat  fix"), std::string::npos);  // not right after

@@ -9,13 +9,14 @@
 
 #include "chars.h"
 #include "model_screen.h"
+#include "preview.h"
 #include "typing.h"
 
 namespace {
 
 // A text that ends exactly at a row's end leaves the cursor at the start of the next row, as
-// Enter's echo would; the next character redraws from the full row, writing across its end, so
-// a terminal that rewraps its lines knows the rows belong together.
+// Enter's echo would; the next character is written from the full row's last one, across its
+// end, so a terminal that rewraps its lines knows the rows belong together.
 TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   LineBuffer buffer("> ");
   TerminalWidths widths;
@@ -25,11 +26,11 @@ TEST(Screen, AFullLastRowAndTheCharacterAfterIt) {
   size_t changed = std::string::npos;
   Type(&buffer, "abcdefgh", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[C\x1b[J\r> abcdefgh\r\n");
+  EXPECT_EQ(screen.TakeOutput(), "abcdefgh\r\n");
   changed = std::string::npos;
   Type(&buffer, "i", &changed);
   screen.Refresh(buffer, changed);
-  EXPECT_EQ(screen.TakeOutput(), "\x1b[1A\x1b[C\x1b[J\r> abcdefghi");
+  EXPECT_EQ(screen.TakeOutput(), "\x1b[A\x1b[9Chi");
   screen.Finish(buffer);
   EXPECT_EQ(screen.TakeOutput(), "\r\n");
 }
@@ -45,7 +46,150 @@ TEST(Screen, OnlyTheCursorMovesWhenNothingChanged) {
   Key home;
   home.kind = Key::Kind::kHome;
   screen.Refresh(buffer, buffer.Apply(home));
-  EXPECT_EQ(screen.TakeOutput(), "\r\x1b[2C");
+  EXPECT_EQ(screen.TakeOutput(), "\b\b\b");
+}
+
+// A change is drawn as the difference between what the terminal shows and what it should: the
+// bytes each common edit writes.
+TEST(Screen, WritesOnlyWhatAnEditChanged) {
+  const Key::Kind kText = Key::Kind::kText;
+  static const struct {
+    const char* before;  // typed, then the cursor moved left by `left` clusters
+    int left;
+    Key::Kind kind;
+    const char* text;
+    const char* want;
+  } kCases[] = {
+      {"ab", 0, kText, "c", "c"},                               // typed at the end
+      {"ab", 0, kText, "\u4E2D", "\u4E2D"},                     // a wide one
+      {"abc", 2, kText, "x", "xbc\b\b"},                        // in the middle
+      {"abc", 0, Key::Kind::kBackspace, "", "\b\x1b[K"},        // at the end
+      {"a\u4E2D", 0, Key::Kind::kBackspace, "", "\b\b\x1b[K"},  // a wide one
+      {"abc", 1, Key::Kind::kBackspace, "", "\bc\x1b[K\b"},     // in the middle
+      {"abc", 0, Key::Kind::kLeft, "", "\b"},
+      {"a\u4E2D", 0, Key::Kind::kLeft, "", "\b\b"},
+      {"abcdefg", 0, Key::Kind::kHome, "", "\x1b[7D"},  // shorter than 7 "\b"
+      {"abc", 3, Key::Kind::kEnd, "", "\x1b[3C"},
+      {"ab cd", 0, Key::Kind::kKillWord, "", "\b\b\x1b[K"},
+      {"e", 0, kText, "\u0301", "\be\u0301"},  // a mark joins the cluster: written with it
+      // A wide character that no longer fits in the row goes to the next one: the rows from the
+      // one before are drawn whole, from its last character, across its end.
+      {"abcdefg", 0, kText, "\u4E2D", "\r\x1b[C\x1b[J\r> abcdefg\u4E2D"},
+      // A row fewer: erased to the screen's end.
+      {"abcdefg\u4E2D", 0, Key::Kind::kBackspace, "", "\x1b[A\x1b[7C\x1b[J"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.before)) + " " +
+                 std::to_string(static_cast<int>(c.kind)));
+    LineBuffer buffer("> ");
+    TerminalWidths widths;
+    Screen screen(10, widths, buffer.answer_start(), 10);
+    size_t changed = std::string::npos;
+    Type(&buffer, c.before, &changed);
+    Key key;
+    key.kind = Key::Kind::kLeft;
+    for (int i = 0; i < c.left; ++i) {
+      buffer.Apply(key);
+    }
+    screen.Start(buffer);
+    (void)screen.TakeOutput();
+    key.kind = c.kind;
+    key.text = c.text;
+    key.size = key.text.size();
+    screen.Refresh(buffer, buffer.Apply(key));
+    const Screen::Frame frame = screen.TakeFrame();
+    EXPECT_EQ(frame.bytes, c.want);
+  }
+}
+
+// Under the subject, the header's preview rewrites only its count and what changed of its end.
+TEST(Screen, ThePreviewRewritesOnlyWhatChanged) {
+  LineBuffer buffer("> ");
+  TerminalWidths widths;
+  Screen screen(40, widths, buffer.answer_start(), 10);
+  screen.Preview("fix(ui): ");
+  size_t changed = std::string::npos;
+  Type(&buffer, "abcdefgh", &changed);
+  screen.Start(buffer);
+  EXPECT_EQ(
+      screen.TakeOutput(),
+      "> abcdefgh\r\n\x1b[K\x1b[2m[17/50]\x1b[m \x1b[2mfix(ui): abcdefgh\x1b[m\x1b[A\x1b[15D");
+  changed = std::string::npos;
+  Type(&buffer, "i", &changed);
+  screen.Refresh(buffer, changed);
+  Screen::Frame frame = screen.TakeFrame();
+  EXPECT_EQ(frame.bytes, "i\n\x1b[9D\x1b[2m8\x1b[22Ci\x1b[m\x1b[A\x1b[15D");
+  EXPECT_TRUE(frame.redraws);  // three runs
+  // Blanks at the end are trimmed from the header: the preview stays as it is.
+  Type(&buffer, " ", &changed);
+  screen.Refresh(buffer, changed);
+  frame = screen.TakeFrame();
+  EXPECT_EQ(frame.bytes, " ");
+  EXPECT_FALSE(frame.redraws);
+}
+
+// Random edits of an answer with a preview under it, drawn as differences on a model terminal:
+// after each, the screen shows the rows of the layout and the preview, nothing else.
+TEST(Screen, DifferencesKeepTheScreenAsTheLayoutThroughRandomEdits) {
+  for (const size_t columns : {6, 9, 13}) {
+    for (unsigned seed = 0; seed < 100; ++seed) {
+      SCOPED_TRACE(std::to_string(columns) + " columns, seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      constexpr size_t kRows = 30;
+      ModelScreen terminal(static_cast<int>(columns), static_cast<int>(kRows), DisplayWidth);
+      LineBuffer buffer("> ");
+      TerminalWidths widths;
+      // As tmux draws them: each emoji of a sequence on its own, wrapping apart.
+      widths.Learn("\U0001F600", 2);
+      widths.Learn("\U0001F44D\U0001F3FD", 4);
+      Screen screen(columns, widths, buffer.answer_start(), kRows);
+      screen.Preview("a: ");
+      screen.Start(buffer);
+      terminal.Draw(screen.TakeOutput());
+      static const char* const kTexts[] = {"a", "bc",      "\u4E2D",     "\u6587\u5B57",
+                                           " ", "e\u0301", "\U0001F600", "\U0001F44D\U0001F3FD"};
+      static const Key::Kind kKeys[] = {
+          Key::Kind::kBackspace,     Key::Kind::kLeft,     Key::Kind::kRight,
+          Key::Kind::kHome,          Key::Kind::kEnd,      Key::Kind::kWordLeft,
+          Key::Kind::kKillToEnd,     Key::Kind::kKillWord, Key::Kind::kDelete,
+          Key::Kind::kYank,          Key::Kind::kUndo,     Key::Kind::kTranspose,
+          Key::Kind::kTransposeWords};
+      for (int step = 0; step < 60; ++step) {
+        Key key;
+        if (random() % 3 > 0) {
+          key.kind = Key::Kind::kText;
+          key.text = kTexts[random() % std::size(kTexts)];
+          key.size = key.text.size();
+        } else {
+          key.kind = kKeys[random() % std::size(kKeys)];
+        }
+        screen.Refresh(buffer, buffer.Apply(key));
+        terminal.Draw(screen.TakeOutput());
+        Layout layout(columns, widths, buffer.answer_start());
+        layout.Update(buffer.line(), 0);
+        std::vector<std::string> want;
+        for (size_t r = 0; r < layout.rows(); ++r) {
+          const size_t end = r + 1 < layout.rows() ? layout.RowStart(r + 1) : buffer.line().size();
+          std::string row(buffer.line().substr(layout.RowStart(r), end - layout.RowStart(r)));
+          want.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+        }
+        if (layout.ends_full()) {
+          want.emplace_back();
+        }
+        if (const auto preview = PreviewHeader("a: ", buffer.answer(), columns, widths)) {
+          const std::string row = preview->count + " " + preview->text;
+          want.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+        }
+        const std::vector<std::string> shown = terminal.Rows();
+        for (size_t r = 0; r < kRows; ++r) {
+          ASSERT_EQ(shown[r], r < want.size() ? want[r] : "") << "step " << step << ", row " << r;
+        }
+        const Cell cursor = layout.CellOf(buffer.line(), buffer.cursor());
+        ASSERT_EQ(terminal.row(), static_cast<int>(cursor.row)) << step;
+        ASSERT_EQ(terminal.col(), static_cast<int>(cursor.col)) << step;
+      }
+    }
+  }
 }
 
 // A list below the answer takes what the screen has room for above the question drawn again.
