@@ -27,8 +27,13 @@ inline constexpr size_t kXtermJsVersion = 276;
 /// An answer among keys read but never fed to an editor: owed no more.
 void Owe(const Key& key, TerminalHabits::Owed* owed);
 
+/// How long, in milliseconds, the answers owed by a terminal that has answered are waited for at
+/// the end: it answers, but a slow link and a loaded machine can take seconds.
+inline constexpr int kOwedWait = 5000;
+
 /// Reads the answers the terminal still owes (TerminalHabits::Owed) from `in_fd`, asking once
 /// more on `out_fd` what it is, which every terminal answers after all asked before it; whatever
-/// else comes meanwhile goes. A terminal that has answered, or may yet, is waited for up to
-/// AnswerTime::kLongestWait, one that never did for the time learned. REQUIRES: raw mode.
+/// else comes meanwhile goes. A terminal that has answered is waited for up to kOwedWait, one that
+/// may yet up to AnswerTime::kLongestWait, one that never did for the time learned. REQUIRES: raw
+/// mode.
 void ReadOwedAnswers(int in_fd, int out_fd, TerminalHabits* habits);

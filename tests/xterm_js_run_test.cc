@@ -5,8 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "harness.h"
@@ -165,25 +163,22 @@ TEST_F(XtermJsRun, KeysTypedRightAfterAPasteAreKeys) {
   EXPECT_EQ(git_.message(), "fix(XYpasted  words!21Z): s\n\n");
 }
 
-// xterm.js answers where its cursor is and what it is, and has synchronized output: the editor's
-// first question about widths costs no more than the answer's way back, and its redraws go in
-// synchronized blocks, never with a clear of the whole display inside one.
-TEST_F(XtermJsRun, QuestionsCostNoWaitAndRedrawsAreSynchronized) {
+// xterm.js answers where its cursor is and what it is, and has synchronized output: a key whose
+// width is asked is drawn once the answer comes, and the redraws (more than one run of cells, or
+// an erase) go in synchronized blocks, never with a clear of the whole display inside one.
+TEST_F(XtermJsRun, AskedWidthsAreDrawnAndRedrawsAreSynchronized) {
   Start();
   xterm_->Send("1\r");
   ASSERT_TRUE(xterm_->WaitFor("说明本次提交的影响范围(必填):"));
-  const auto typed = std::chrono::steady_clock::now();
   xterm_->Send("√");  // an ambiguous width: the editor asks the terminal before drawing it
   ASSERT_TRUE(xterm_->WaitFor("(必填): √"));
-  std::printf("xterm.js: %lld ms from a key whose width is asked to its echo\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - typed)
-                                         .count()));
   xterm_->Send("x");
   ASSERT_TRUE(xterm_->WaitFor("(必填): √x"));
+  xterm_->Send("\x1b[D\x7f");  // Backspace before x: x written again, then the row's end erased
+  ASSERT_TRUE(xterm_->WaitFor("(必填): x"));
   xterm_->Send("\x0c");  // Ctrl-L clears the display
   xterm_->Send("y");
-  ASSERT_TRUE(xterm_->WaitFor("(必填): √xy"));
+  ASSERT_TRUE(xterm_->WaitFor("(必填): yx"));  // at the cursor, before x
   const std::string sent = xterm_->sent();
   const size_t asked = sent.find("\x1b[?2026$p");
   ASSERT_NE(asked, std::string::npos) << testing::PrintToString(sent);
