@@ -71,9 +71,7 @@ void InputReader::RecallHistory(HistoryStart start, bool amending) {
   amending_ = amending;
 }
 
-InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt, std::string* line,
-                                  std::span<const std::string_view> choices, Field field,
-                                  std::string_view preview) {
+InputReader::End InputReader::Ask(const Prompt& prompt, std::string* line) {
   line->clear();
   if (ending_) {
     return End::kEndOfInput;
@@ -90,7 +88,7 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
         terminal_->RecallHistory(start_history_, amending_);
       }
     }
-    switch (terminal_->Read(lead, prompt, choices, field, preview, &ahead_, line, &err)) {
+    switch (terminal_->Read(prompt, &ahead_, line, &err)) {
       case EditEnd::kEnter:
         line->push_back('\n');
         return End::kLineFeed;
@@ -119,8 +117,8 @@ InputReader::End InputReader::Ask(std::string_view lead, std::string_view prompt
         break;
     }
   }
-  WriteOut(lead);
-  WriteOut(prompt);
+  WriteOut(prompt.lead);
+  WriteOut(prompt.text);
   return ReadLine(line);
 }
 

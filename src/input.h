@@ -12,6 +12,7 @@
 #include "error.h"
 #include "history.h"
 #include "process.h"
+#include "prompt.h"
 
 class TerminalDialogue;
 
@@ -40,16 +41,13 @@ class InputReader {
   /// before the end of the input or a failure (possibly nothing). Lines have no length limit.
   End ReadLine(std::string* line);
 
-  /// Shows `lead` (what comes before the prompt: the list of types) and `prompt`, and reads the
-  /// answer after them: with the line editor where there is one, as ReadLine does otherwise (the
-  /// line the editor returns ends with a line feed after Enter). Once the run must end (the
-  /// terminal is gone, or an ending signal came), it shows and reads nothing and says kEndOfInput.
-  /// At a terminal, Up, Down and Tab pick the answer from `choices` (none for a free answer), and
-  /// recall the earlier answers to `field` where the history is to be read (RecallHistory).
-  /// There, `preview` (a header's start) shows the header the answer makes under it.
-  End Ask(std::string_view lead, std::string_view prompt, std::string* line,
-          std::span<const std::string_view> choices = {}, Field field = Field::kType,
-          std::string_view preview = {});
+  /// Shows `prompt`'s lead (the list of types) and its text, and reads the answer after them:
+  /// with the line editor where there is one, as ReadLine does otherwise (the line the editor
+  /// returns ends with a line feed after Enter). Once the run must end (the terminal is gone, or
+  /// an ending signal came), it shows and reads nothing and says kEndOfInput. At a terminal, Up,
+  /// Down and Tab pick the answer from its choices, and recall the earlier answers to its field
+  /// where the history is to be read (RecallHistory); its header is previewed under the answer.
+  End Ask(const Prompt& prompt, std::string* line);
 
   /// At a terminal, earlier answers are recalled from the history that `start` starts reading
   /// (HEAD's recent messages): when first needed, or, `amending`, from the first question on;

@@ -47,18 +47,17 @@ int TerminalDialogue::Release(std::string_view unread) {
 // One answer read at the terminal: a loop over the session's phases, with one deadline at a time.
 class TerminalDialogue::Session {
  public:
-  Session(TerminalDialogue& dialogue, std::string_view lead, std::string_view prompt,
-          std::span<const std::string_view> choices, Field field, std::string_view preview,
-          std::string* pending, std::string* answer, Error* err)
+  Session(TerminalDialogue& dialogue, const Prompt& prompt, std::string* pending,
+          std::string* answer, Error* err)
       : d_(dialogue),
-        editor_(prompt, dialogue.terminal_.signal_keys(), dialogue.habits_, choices),
-        field_(field),
-        lead_(lead),
+        editor_(prompt.text, dialogue.terminal_.signal_keys(), dialogue.habits_, prompt.choices),
+        field_(prompt.field),
+        lead_(prompt.lead),
         pending_(pending),
         answer_(answer),
         err_(err) {
-    editor_.Preview(preview);
-    if (d_.history_.Recalls(field)) {
+    editor_.Preview(prompt.header_start);
+    if (d_.history_.Recalls(prompt.field)) {
       editor_.RecallLater();
       if (d_.history_.amending()) {
         d_.history_.Start();  // the amended commit's answers are the first recalled
@@ -382,11 +381,9 @@ class TerminalDialogue::Session {
   Clock::time_point due_;  // when kSettling draws, or kHeldOff looks again
 };
 
-EditEnd TerminalDialogue::Read(std::string_view lead, std::string_view prompt,
-                               std::span<const std::string_view> choices, Field field,
-                               std::string_view preview, std::string* pending, std::string* answer,
+EditEnd TerminalDialogue::Read(const Prompt& prompt, std::string* pending, std::string* answer,
                                Error* err) {
-  return Session(*this, lead, prompt, choices, field, preview, pending, answer, err).Run();
+  return Session(*this, prompt, pending, answer, err).Run();
 }
 
 void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {

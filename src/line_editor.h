@@ -23,6 +23,7 @@
 #include "history_reading.h"
 #include "keys.h"
 #include "line_buffer.h"
+#include "prompt.h"
 #include "recall.h"
 #include "signals.h"
 #include "terminal.h"
@@ -52,17 +53,14 @@ class TerminalDialogue {
   TerminalDialogue& operator=(const TerminalDialogue&) = delete;
   ~TerminalDialogue();
 
-  /// Shows `lead` and then `prompt` and reads one answer with the line editor, with bracketed
-  /// paste on. `pending` holds bytes already read and gets those read beyond the answer. The
-  /// terminal's suspend key (and SIGTSTP) restores the terminal and stops the program's process
+  /// Shows `prompt`'s lead and then its text and reads one answer with the line editor, with
+  /// bracketed paste on. `pending` holds bytes already read and gets those read beyond the answer.
+  /// The terminal's suspend key (and SIGTSTP) restores the terminal and stops the program's process
   /// group; whenever the program is continued, it takes the terminal again and draws the prompt
   /// and the answer so far. An ending signal, or the interrupt or quit key, hands the signal back.
-  /// `choices` are the answers that Up, Down and Tab pick from (none for a free answer).
-  /// Up and Tab recall earlier answers to `field` once RecallHistory has said where they come from.
-  /// `preview`, a header's start, shows the header the answer makes under the answer.
-  EditEnd Read(std::string_view lead, std::string_view prompt,
-               std::span<const std::string_view> choices, Field field, std::string_view preview,
-               std::string* pending, std::string* answer, Error* err);
+  /// Up, Down and Tab pick from its choices, and Up and Tab recall earlier answers to its field
+  /// once RecallHistory has said where they come from; its header is previewed under the answer.
+  EditEnd Read(const Prompt& prompt, std::string* pending, std::string* answer, Error* err);
 
   /// Earlier answers come from the history `start` reads: begun when a key first asks for them,
   /// or, `amending`, with the first question (the type question then recalls the amended

@@ -17,10 +17,8 @@ constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue,
 
 // Reads one line and trims it into `answer`. False when the input ended or failed before a single
 // byte came, which is the one case a repeated question could never get past.
-bool ReadAnswer(InputReader& in, Field field, std::string_view lead, std::string_view prompt,
-                std::string* answer, std::span<const std::string_view> choices = {},
-                std::string_view preview = {}) {
-  const InputReader::End end = in.Ask(lead, prompt, answer, choices, field, preview);
+bool ReadAnswer(InputReader& in, const Prompt& prompt, std::string* answer) {
+  const InputReader::End end = in.Ask(prompt, answer);
   if (end != InputReader::End::kLineFeed && answer->empty()) {
     return false;
   }
@@ -58,11 +56,10 @@ const CommitType* SelectType(std::string_view answer) {
   return nullptr;
 }
 
-std::optional<std::string> AskRequired(InputReader& in, Field field, std::string_view prompt,
-                                       std::string_view preview = {}) {
+std::optional<std::string> AskRequired(InputReader& in, const Prompt& prompt) {
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, field, {}, prompt, &answer, {}, preview)) {
+    if (!ReadAnswer(in, prompt, &answer)) {
       return std::nullopt;
     }
     NewLine();
@@ -72,9 +69,9 @@ std::optional<std::string> AskRequired(InputReader& in, Field field, std::string
   }
 }
 
-std::optional<std::string> AskOptional(InputReader& in, Field field, std::string_view prompt) {
+std::optional<std::string> AskOptional(InputReader& in, const Prompt& prompt) {
   std::string answer;
-  ReadAnswer(in, field, {}, prompt, &answer);
+  ReadAnswer(in, prompt, &answer);
   NewLine();
   if (answer.empty()) {
     return std::nullopt;
@@ -95,7 +92,7 @@ const CommitType* InputType(InputReader& in) {
   }
   std::string answer;
   for (;;) {
-    if (!ReadAnswer(in, Field::kType, list, kTypePrompt, &answer, keywords)) {
+    if (!ReadAnswer(in, {.lead = list, .text = kTypePrompt, .choices = keywords}, &answer)) {
       return nullptr;
     }
     NewLine();
@@ -106,21 +103,22 @@ const CommitType* InputType(InputReader& in) {
 }
 
 std::optional<std::string> InputScope(InputReader& in) {
-  return AskRequired(in, Field::kScope, kScopePrompt);
+  return AskRequired(in, {.text = kScopePrompt, .field = Field::kScope});
 }
 
 std::optional<std::string> InputSubject(InputReader& in, std::string_view header_start) {
-  return AskRequired(in, Field::kSubject, kSubjectPrompt, header_start);
+  return AskRequired(
+      in, {.text = kSubjectPrompt, .field = Field::kSubject, .header_start = header_start});
 }
 
 std::optional<std::string> InputBody(InputReader& in) {
-  return AskOptional(in, Field::kBody, kBodyPrompt);
+  return AskOptional(in, {.text = kBodyPrompt, .field = Field::kBody});
 }
 
 std::optional<std::string> InputBreakingChange(InputReader& in) {
-  return AskOptional(in, Field::kBreakingChange, kBreakingChangePrompt);
+  return AskOptional(in, {.text = kBreakingChangePrompt, .field = Field::kBreakingChange});
 }
 
 std::optional<std::string> InputCloses(InputReader& in) {
-  return AskOptional(in, Field::kCloses, kClosesPrompt);
+  return AskOptional(in, {.text = kClosesPrompt, .field = Field::kCloses});
 }

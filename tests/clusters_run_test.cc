@@ -23,12 +23,10 @@ class ClustersRun : public testing::Test {
     tmux_->Keys("Enter");
     ASSERT_TRUE(tmux_->WaitForRow(kEmptySubject));
   }
-  // The cursor's column, as tmux draws it.
-  int CursorX() const { return std::atoi(tmux_->Run("display -p -t main '#{cursor_x}'").c_str()); }
   // Waits until the cursor stands in `column`.
   testing::AssertionResult CursorAt(int column) const {
     int x = -1;
-    if (Eventually([&] { return (x = CursorX()) == column; }, 10)) {
+    if (Eventually([&] { return (x = tmux_->Cursor().x) == column; }, 10)) {
       return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "cursor at " << x << ", not " << column << "\n"
@@ -47,9 +45,9 @@ class ClustersRun : public testing::Test {
     int end = -1;
     // Once drawn, the X's right edge is where the cursor stands.
     ASSERT_TRUE(Eventually([&] {
-      end = CursorX();
+      end = tmux_->Cursor().x;
       PauseAsAPersonWould(50);
-      return end == CursorX() && end > 30;
+      return end == tmux_->Cursor().x && end > 30;
     }));
     tmux_->Keys("Left");
     ASSERT_TRUE(CursorAt(end - 1));

@@ -1,4 +1,4 @@
-#include "line_editor.h"
+#include "editor.h"
 
 #include <gtest/gtest.h>
 

@@ -451,6 +451,12 @@ void Tmux::Send(const std::string& bytes) const {
 
 std::string Tmux::Screen() const { return Run("capture-pane -p -t main 2>/dev/null || true"); }
 
+Tmux::Cell Tmux::Cursor() const {
+  Cell at;
+  std::istringstream(Run("display -p -t main '#{cursor_x} #{cursor_y}'")) >> at.x >> at.y;
+  return at;
+}
+
 testing::AssertionResult Tmux::WaitForScreen(const std::function<bool(const std::string&)>& check,
                                              const std::string& what) const {
   std::string screen;

@@ -173,6 +173,12 @@ class Tmux {
   void Send(const std::string& bytes) const;
   /// The visible screen, each row without its trailing blanks (the space after a prompt included).
   std::string Screen() const;
+  /// Where tmux has the cursor: its column and row on the screen, from 0.
+  struct Cell {
+    int x = -1;
+    int y = -1;
+  };
+  Cell Cursor() const;
   /// Waits until the screen shows `text`; on failure, says what the screen showed.
   testing::AssertionResult WaitFor(const std::string& text) const;
   /// Waits until the screen holds `line` as a whole row.

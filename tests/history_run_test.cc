@@ -185,8 +185,8 @@ TEST_F(HistoryRun, TheHeaderAsItWillBeIsShownUnderTheSubjectWhileItIsTyped) {
   EXPECT_TRUE(coloured("\x1b[2m[30/50]"));
   EXPECT_TRUE(Shows("[30/50] feat(解析器): 修复空输入的问题"));
   EXPECT_TRUE(Shows(kSubjectPrompt + "修复空输入的问题"));
-  EXPECT_EQ(tmux_->Run("display -p -t main '#{cursor_x}'"), "46\n");  // on the answer's row
-  tmux_->Type("并且让输出更加清楚一些");                              // 52
+  EXPECT_EQ(tmux_->Cursor().x, 46);       // on the answer's row
+  tmux_->Type("并且让输出更加清楚一些");  // 52
   EXPECT_TRUE(coloured("\x1b[33m[52/72]"));
   tmux_->Type("以便阅读和理解再加一些");  // 74
   EXPECT_TRUE(coloured("\x1b[31m[74/72]"));

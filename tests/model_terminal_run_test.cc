@@ -4,8 +4,6 @@
 // on at once with its defaults. Real git, in a temporary repository.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,17 +183,11 @@ TEST_F(ModelTerminalRun, KeysAndPasteMarkersSplitWithinASecondAreReadWhole) {
 }
 
 // A terminal that never reports its cursor but says what it is (every one does): its answer to
-// that, coming first, ends the wait at once. The time from the key to its echo is reported, not
-// judged: a loaded machine makes it what it will.
-TEST_F(ModelTerminalRun, ATerminalThatOnlySaysWhatItIsCostsNoWait) {
+// that, coming first, ends the wait, and it is asked about widths no more.
+TEST_F(ModelTerminalRun, ATerminalThatOnlySaysWhatItIsIsAskedOnce) {
   ASSERT_NO_FATAL_FAILURE(Start(/*answers=*/false, /*attributes=*/true));
-  const auto typed = std::chrono::steady_clock::now();
   terminal_->Type("\u201C");
   ASSERT_TRUE(terminal_->WaitForText(kSubjectPrompt + "\u201C\n"));
-  const auto echo_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - typed);
-  std::printf("a key to its echo, the terminal asked and answering only what it is: %lld ms\n",
-              static_cast<long long>(echo_ms.count()));
   EXPECT_EQ(terminal_->reports_asked(), 1);
   terminal_->Type("x\r\r\r\r");
   EXPECT_EQ(terminal_->Finish(), 0);

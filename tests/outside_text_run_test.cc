@@ -188,9 +188,8 @@ TEST_F(OutsideTextRun, AHooksPromptKeepsItsTrailingBlank) {
   tmux_->Type("s");
   tmux_->Keys("Enter Enter Enter Enter");
   ASSERT_TRUE(tmux_->WaitFor("\nPassword:"));
-  ASSERT_TRUE(tmux_->WaitForScreen(
-      [&](const std::string&) { return tmux_->Run("display -p -t main '#{cursor_x}'") == "10\n"; },
-      "the cursor after Password and its blank"));
+  ASSERT_TRUE(tmux_->WaitForScreen([&](const std::string&) { return tmux_->Cursor().x == 10; },
+                                   "the cursor after Password and its blank"));
   WriteFile(tmp_.path() + "/go", "");
   EXPECT_TRUE(tmux_->WaitFor("status=0"));
 }

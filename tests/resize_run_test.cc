@@ -691,10 +691,7 @@ TEST_F(ResizeRun, AnAnswerTallerThanTheWindowIsShownAroundTheCursor) {
         [&] {
           std::vector<std::string> screen = Lines(tmux_->Screen() + "\n");
           screen.resize(kHeight);
-          std::istringstream at(tmux_->Run("display -p -t main '#{cursor_x} #{cursor_y}'"));
-          int x = -1;
-          int y = -1;
-          at >> x >> y;
+          const auto [x, y] = tmux_->Cursor();
           const int top = row - y;  // the layout's row on the screen's top
           if (x != col || top < 0 || top + kHeight > static_cast<int>(rows.size())) {
             return false;
