@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,42 @@
 #include "typing.h"
 
 namespace {
+
+// A key of the random checks: one of `texts` two times in three, else one of `kinds`.
+Key RandomKey(std::mt19937& random, std::span<const char* const> texts,
+              std::span<const Key::Kind> kinds) {
+  Key key;
+  if (random() % 3 > 0) {
+    key.kind = Key::Kind::kText;
+    key.text = texts[random() % texts.size()];
+    key.size = key.text.size();
+  } else {
+    key.kind = kinds[random() % kinds.size()];
+  }
+  return key;
+}
+
+// Applies `key`, draws what the screen sends on `terminal`, and lays the line out afresh.
+Layout Edit(const Key& key, LineBuffer* buffer, Screen* screen, ModelScreen* terminal,
+            const TerminalWidths& widths) {
+  screen->Refresh(*buffer, buffer->Apply(key));
+  terminal->Draw(screen->TakeOutput());
+  Layout layout(screen->columns(), widths, buffer->answer_start());
+  layout.Update(buffer->line(), 0);
+  return layout;
+}
+
+// The rows `layout` gives the buffer's line, each without its trailing blanks.
+std::vector<std::string> LayoutRows(const LineBuffer& buffer, const Layout& layout) {
+  std::vector<std::string> rows;
+  const std::string_view line = buffer.line();
+  for (size_t r = 0; r < layout.rows(); ++r) {
+    const size_t end = r + 1 < layout.rows() ? layout.RowStart(r + 1) : line.size();
+    const std::string row(line.substr(layout.RowStart(r), end - layout.RowStart(r)));
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
 
 // A text that ends exactly at a row's end leaves the cursor at the start of the next row, as
 // Enter's echo would; the next character is written from the full row's last one, across its
@@ -155,24 +192,9 @@ TEST(Screen, DifferencesKeepTheScreenAsTheLayoutThroughRandomEdits) {
           Key::Kind::kYank,          Key::Kind::kUndo,     Key::Kind::kTranspose,
           Key::Kind::kTransposeWords};
       for (int step = 0; step < 60; ++step) {
-        Key key;
-        if (random() % 3 > 0) {
-          key.kind = Key::Kind::kText;
-          key.text = kTexts[random() % std::size(kTexts)];
-          key.size = key.text.size();
-        } else {
-          key.kind = kKeys[random() % std::size(kKeys)];
-        }
-        screen.Refresh(buffer, buffer.Apply(key));
-        terminal.Draw(screen.TakeOutput());
-        Layout layout(columns, widths, buffer.answer_start());
-        layout.Update(buffer.line(), 0);
-        std::vector<std::string> want;
-        for (size_t r = 0; r < layout.rows(); ++r) {
-          const size_t end = r + 1 < layout.rows() ? layout.RowStart(r + 1) : buffer.line().size();
-          std::string row(buffer.line().substr(layout.RowStart(r), end - layout.RowStart(r)));
-          want.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-        }
+        const Layout layout =
+            Edit(RandomKey(random, kTexts, kKeys), &buffer, &screen, &terminal, widths);
+        std::vector<std::string> want = LayoutRows(buffer, layout);
         if (layout.ends_full()) {
           want.emplace_back();
         }
@@ -256,24 +278,10 @@ TEST(Screen, ATallAnswerShowsTheRowsAroundTheCursorThroughRandomEdits) {
                                       Key::Kind::kHome,      Key::Kind::kEnd,  Key::Kind::kWordLeft,
                                       Key::Kind::kKillToEnd};
     for (int step = 0; step < 60; ++step) {
-      Key key;
-      if (random() % 3 > 0) {
-        key.kind = Key::Kind::kText;
-        key.text = kTexts[random() % std::size(kTexts)];
-      } else {
-        key.kind = kKeys[random() % std::size(kKeys)];
-      }
-      screen.Refresh(buffer, buffer.Apply(key));
-      terminal.Draw(screen.TakeOutput());
       // Where the layout puts each row of the line, and the cursor.
-      Layout layout(kColumns, widths, buffer.answer_start());
-      layout.Update(buffer.line(), 0);
-      std::vector<std::string> rows;
-      for (size_t r = 0; r < layout.rows(); ++r) {
-        const size_t end = r + 1 < layout.rows() ? layout.RowStart(r + 1) : buffer.line().size();
-        const std::string row(buffer.line().substr(layout.RowStart(r), end - layout.RowStart(r)));
-        rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-      }
+      const Layout layout =
+          Edit(RandomKey(random, kTexts, kKeys), &buffer, &screen, &terminal, widths);
+      std::vector<std::string> rows = LayoutRows(buffer, layout);
       rows.emplace_back();  // the row of its own after a full last row
       const Cell cursor = layout.CellOf(buffer.line(), buffer.cursor());
       ASSERT_EQ(static_cast<size_t>(terminal.col()), cursor.col) << step;
