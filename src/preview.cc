@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "graphemes.h"
 #include "text.h"
@@ -45,6 +46,43 @@ std::optional<HeaderPreview> PreviewHeader(std::string_view header_start, std::s
     pos = end;
   }
   return preview;
+}
+
+PreviewDifference ComparePreviews(const HeaderPreview& was, const HeaderPreview& now,
+                                  const TerminalWidths& widths) {
+  PreviewDifference difference;
+  if (now.count.size() != was.count.size() || now.colour != was.colour) {
+    difference.whole = true;
+    return difference;
+  }
+  const std::string& count = now.count;
+  size_t& from = difference.count_from;
+  size_t& to = difference.count_to;
+  to = count.size();
+  while (from < to && count[from] == was.count[from]) {
+    ++from;
+  }
+  while (to > from && count[to - 1] == was.count[to - 1]) {
+    --to;
+  }
+  const std::string_view text = now.text;
+  size_t j = 0;
+  while (j < text.size() && j < was.text.size() && text[j] == was.text[j]) {
+    ++j;
+  }
+  difference.text_changed = j < text.size() || j < was.text.size();
+  if (difference.text_changed && j > 0) {
+    size_t pos = 0;  // back to a boundary of both: a mark joins the cluster before it
+    for (size_t end = ClusterEnd(text, pos); end < j; end = ClusterEnd(text, pos)) {
+      pos = end;
+    }
+    if (ClusterEnd(text, pos) != j || ClusterEnd(was.text, pos) != j) {
+      j = pos;
+    }
+  }
+  difference.text_from = j;
+  difference.text_col = widths.Columns(text.substr(0, j), SIZE_MAX);
+  return difference;
 }
 
 size_t ClusterCut(std::string_view text, size_t limit) {

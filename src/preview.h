@@ -31,5 +31,21 @@ struct HeaderPreview {
 std::optional<HeaderPreview> PreviewHeader(std::string_view header_start, std::string_view answer,
                                            size_t columns, const TerminalWidths& widths);
 
+/// What differs between two previews on one row: the count's bytes from `count_from` to
+/// `count_to` (none where they meet), and the header from byte `text_from`, a cluster boundary of
+/// both, which stands `text_col` columns into it (`text_changed` where it differs at all).
+/// `whole` where the count's length or colour differs: what follows it moves, so the row is drawn
+/// anew.
+struct PreviewDifference {
+  bool whole = false;
+  size_t count_from = 0;
+  size_t count_to = 0;
+  bool text_changed = false;
+  size_t text_from = 0;
+  size_t text_col = 0;
+};
+PreviewDifference ComparePreviews(const HeaderPreview& was, const HeaderPreview& now,
+                                  const TerminalWidths& widths);
+
 /// The longest beginning of `text` of at most `limit` bytes that ends on a cluster boundary.
 size_t ClusterCut(std::string_view text, size_t limit);

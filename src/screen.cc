@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "change.h"
 #include "graphemes.h"
 #include "preview.h"
 #include "text.h"
@@ -316,85 +317,19 @@ void Screen::Draw(const LineBuffer& buffer, size_t changed, size_t row) {
   }
 }
 
-size_t Screen::SharedBoundary(std::string_view was, std::string_view now, size_t p) const {
-  if (p == 0) {
-    return 0;
-  }
-  // From the first whole cluster of a row at or before p's, cluster by cluster: both texts break
-  // alike before p, as a break depends only on the characters around it.
-  size_t row = layout_.RowOf(p - 1);
-  while (row > 0 && layout_.FirstWhole(row).offset > p - 1) {
-    --row;
-  }
-  for (size_t pos = layout_.FirstWhole(row).offset;;) {
-    const size_t end = layout_.ClusterAfter(now, pos);
-    if (end >= p) {
-      return end == p && layout_.ClusterAfter(was, pos) == p ? p : pos;
-    }
-    pos = end;
-  }
-}
-
 bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
   if (!shown_.known || Tall() || view_.window() || view_.first > 0 || layout_.overwide() ||
       layout_.columns() < 2) {
     return false;
   }
   const std::string_view now = buffer.line();
-  const std::string_view was = shown_.line;
-  size_t p = std::min({changed, now.size(), was.size()});
-  while (p < now.size() && p < was.size() && now[p] == was[p]) {
-    ++p;
+  const std::optional<TextChange> change = FindChange(shown_.line, now, changed, layout_);
+  if (!change) {
+    return false;
   }
-  const size_t q = SharedBoundary(was, now, p);
-  const size_t columns = layout_.columns();
-  // Writing begins where the terminal's cursor stands after the cluster before q; where q begins
-  // a row, at the last cluster of the row before, so that the terminal wraps onto the row itself
-  // (and, re-wrapping on a resize, knows the two rows are one line).
-  size_t from = q;
-  Cell at = layout_.CellOf(now, q);
-  if (const size_t q_row = layout_.RowOf(q);
-      q < now.size() && q_row > 0 && layout_.RowStart(q_row) == q) {
-    const size_t row = q_row - 1;
-    const Layout::Whole whole = layout_.FirstWhole(row);
-    if (whole.offset != layout_.RowStart(row)) {
-      return false;  // a cluster drawn as its characters, across rows
-    }
-    size_t col = whole.col;
-    for (size_t pos = whole.offset; pos < q;) {
-      const size_t end = layout_.ClusterAfter(now, pos);
-      const size_t width = layout_.ColumnsOf(now.substr(pos, end - pos));
-      if (width > 0) {
-        from = pos;
-        at = {row, col};
-      }
-      col += width;
-      pos = end;
-    }
-  }
-  // Rows that begin inside a cluster drawn as its characters, or after a wide cluster that did
-  // not fit in the row before, are drawn whole: the terminal wraps such a cluster and leaves the
-  // cells it did not fill as they were, and an erase there (tmux) leaves blanks that a resize's
-  // re-wrapping puts into the line.
-  size_t row = at.row;
-  size_t col = at.col;
-  for (size_t pos = from; pos < now.size();) {
-    if (row + 1 < layout_.rows() && pos >= layout_.RowStart(row + 1)) {
-      if (pos != layout_.RowStart(row + 1) || layout_.FirstWhole(row + 1).offset != pos ||
-          col < columns) {
-        return false;
-      }
-      ++row;
-      col = 0;
-    }
-    const size_t end = layout_.ClusterAfter(now, pos);
-    col += layout_.ColumnsOf(now.substr(pos, end - pos));
-    pos = end;
-  }
-
-  if (from < now.size()) {
-    MoveTo(at);
-    Append(now, from, now.size());
+  if (change->from < now.size()) {
+    MoveTo(change->at);
+    Append(now, change->from, now.size());
     ++runs_;
     cursor_ = layout_.end();
     if (layout_.ends_full()) {
@@ -421,7 +356,7 @@ bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
   } else {
     DrawPreview(buffer);
   }
-  shown_.line.replace(q, std::string::npos, now.substr(q));
+  shown_.line.replace(change->first, std::string::npos, now.substr(change->first));
   shown_.end = end;
   MoveTo(layout_.CellOf(now, buffer.cursor()));
   return true;
@@ -456,47 +391,28 @@ void Screen::DrawPreview(const LineBuffer& buffer) {
 void Screen::ChangePreview(const LineBuffer& buffer) {
   std::optional<HeaderPreview> now =
       PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
-  const HeaderPreview& was = *shown_preview_;
-  if (!now || now->count.size() != was.count.size() || now->colour != was.colour) {
-    ErasePreview();  // what follows the count moves, or the row is gone: drawn whole
+  if (!now) {
+    ErasePreview();
+    return;
+  }
+  const PreviewDifference difference = ComparePreviews(*shown_preview_, *now, *widths_);
+  if (difference.whole) {
+    ErasePreview();  // what follows the count moves: drawn anew
     DrawPreview(buffer);
     return;
   }
-  const std::string& count = now->count;  // as long as it was
-  size_t i = 0;
-  while (i < count.size() && count[i] == was.count[i]) {
-    ++i;
-  }
-  size_t changed_to = count.size();
-  while (changed_to > i && count[changed_to - 1] == was.count[changed_to - 1]) {
-    --changed_to;
-  }
-  const std::string_view text = now->text;
-  size_t j = 0;
-  while (j < text.size() && j < was.text.size() && text[j] == was.text[j]) {
-    ++j;
-  }
-  const bool text_changed = j < text.size() || j < was.text.size();
-  if (text_changed && j > 0) {
-    size_t pos = 0;  // back to a boundary of both, as in the text
-    for (size_t end = ClusterEnd(text, pos); end < j; end = ClusterEnd(text, pos)) {
-      pos = end;
-    }
-    if (ClusterEnd(text, pos) != j || ClusterEnd(was.text, pos) != j) {
-      j = pos;
-    }
-  }
+  const size_t count_size = now->count.size();
   bool styled = false;  // a colour is set
-  if (i < count.size()) {
-    MoveTo({preview_row_, i});
+  if (difference.count_from < difference.count_to) {
+    MoveTo({preview_row_, difference.count_from});
     out_ += kColours[static_cast<int>(now->colour)];
-    out_.append(count, i, changed_to - i);
+    out_.append(now->count, difference.count_from, difference.count_to - difference.count_from);
     styled = true;
-    cursor_.col = changed_to;
+    cursor_.col = difference.count_to;
     ++runs_;
   }
-  if (text_changed) {
-    MoveTo({preview_row_, count.size() + 1 + widths_->Columns(text.substr(0, j), SIZE_MAX)});
+  if (difference.text_changed) {
+    MoveTo({preview_row_, count_size + 1 + difference.text_col});
     if (!styled || now->colour != HeaderPreview::Colour::kDim) {
       if (styled) {
         out_ += kPlain;
@@ -504,10 +420,10 @@ void Screen::ChangePreview(const LineBuffer& buffer) {
       out_ += kDim;
       styled = true;
     }
-    out_.append(text.substr(j));
-    cursor_.col = count.size() + 1 + now->text_columns;
+    out_.append(now->text, difference.text_from);
+    cursor_.col = count_size + 1 + now->text_columns;
     ++runs_;
-    if (was.text_columns > now->text_columns) {
+    if (shown_preview_->text_columns > now->text_columns) {
       out_ += kPlain;
       out_ += "\x1b[K";
       styled = false;
@@ -578,10 +494,9 @@ void Screen::MoveTo(Cell target) {
   if (target.row < cursor_.row) {
     out_ += Move(cursor_.row - target.row, 'A');
   } else if (target.row > cursor_.row) {
-    // A line feed keeps the column (the editor's output is written as it is) and, where every
-    // row of the text is known to be on the screen, never scrolls.
-    const size_t down = target.row - cursor_.row;
-    out_ += down <= 3 && shown_.known && !Tall() ? std::string(down, '\n') : Move(down, 'B');
+    // Never a line feed, shorter as it is: xterm.js takes the row it moves onto for a line of its
+    // own, no longer the rest of the row above, and a resize's re-wrapping then parts them.
+    out_ += Move(target.row - cursor_.row, 'B');
   }
   if (target.col == cursor_.col) {
     // nothing

@@ -103,9 +103,6 @@ class Screen {
   // Writes only what differs between what the terminal shows and the text changed from
   // `changed` on; false, having written nothing, where that cannot be told.
   bool DrawChange(const LineBuffer& buffer, size_t changed);
-  // The latest offset at or before `p` where both `was` and `now` have a cluster boundary; they
-  // are the same before `p`.
-  size_t SharedBoundary(std::string_view was, std::string_view now, size_t p) const;
   // Draws the preview row under the answer, the cursor at the answer's end; then the cursor
   // stands at the preview's end.
   void DrawPreview(const LineBuffer& buffer);

@@ -47,4 +47,43 @@ TEST(PreviewHeader, CountsColoursAndCutsTheHeader) {
   EXPECT_FALSE(PreviewHeader("fix(io): ", "a", 12, widths).has_value());  // no room to show it
 }
 
+// Two previews of one row compared: the count's changed digits, the header from its first changed
+// cluster; the row anew where the count's length or colour changes.
+TEST(ComparePreviews, FindsTheCountsDigitsAndTheHeadersEndThatChanged) {
+  using Colour = HeaderPreview::Colour;
+  static const struct {
+    HeaderPreview was;
+    HeaderPreview now;
+    PreviewDifference want;
+  } kCases[] = {
+      {{"[17/50]", Colour::kDim, "fix(ui): abcdefgh", 17},
+       {"[18/50]", Colour::kDim, "fix(ui): abcdefghi", 18},
+       {false, 2, 3, true, 17, 17}},
+      {{"[17/50]", Colour::kDim, "fix(ui): abcdefgh", 17},
+       {"[17/50]", Colour::kDim, "fix(ui): abcdefgh", 17},
+       {false, 7, 7, false, 17, 17}},
+      {{"[21/50]", Colour::kDim, "fix(ui): \u4E2D\u6587x", 16},
+       {"[20/50]", Colour::kDim, "fix(ui): \u4E2D\u6587", 15},
+       {false, 2, 3, true, 15, 13}},  // shorter: from its new end
+      {{"[4/50]", Colour::kDim, "x: e", 4},
+       {"[4/50]", Colour::kDim, "x: e\u0301", 4},
+       {false, 6, 6, true, 3, 3}},  // a mark: from the letter it joins
+      {{"[50/50]", Colour::kDim, "a", 1}, {"[51/72]", Colour::kYellow, "a", 1}, {true}},
+      {{"[9/50]", Colour::kDim, "a", 1}, {"[10/50]", Colour::kDim, "a", 1}, {true}},
+  };
+  const TerminalWidths widths;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.now.count + " " + c.now.text);
+    const PreviewDifference got = ComparePreviews(c.was, c.now, widths);
+    EXPECT_EQ(got.whole, c.want.whole);
+    if (!c.want.whole) {
+      EXPECT_EQ(got.count_from, c.want.count_from);
+      EXPECT_EQ(got.count_to, c.want.count_to);
+      EXPECT_EQ(got.text_changed, c.want.text_changed);
+      EXPECT_EQ(got.text_from, c.want.text_from);
+      EXPECT_EQ(got.text_col, c.want.text_col);
+    }
+  }
+}
+
 }  // namespace

@@ -155,7 +155,7 @@ TEST(Screen, ThePreviewRewritesOnlyWhatChanged) {
   Type(&buffer, "i", &changed);
   screen.Refresh(buffer, changed);
   Screen::Frame frame = screen.TakeFrame();
-  EXPECT_EQ(frame.bytes, "i\n\x1b[9D\x1b[2m8\x1b[22Ci\x1b[m\x1b[A\x1b[15D");
+  EXPECT_EQ(frame.bytes, "i\x1b[B\x1b[9D\x1b[2m8\x1b[22Ci\x1b[m\x1b[A\x1b[15D");
   EXPECT_TRUE(frame.redraws);  // three runs
   // Blanks at the end are trimmed from the header: the preview stays as it is.
   Type(&buffer, " ", &changed);
