@@ -27,17 +27,18 @@ void ReadOwedAnswers(int in_fd, int out_fd, TerminalHabits* habits) {
   // Answers still owed would come after raw mode ends and be read by the shell as typing. One
   // more "what are you", which every terminal answers, after all it was asked before, is read
   // for; whatever comes meanwhile goes. A terminal that has answered will answer again, however
-  // slow its link or loaded its machine: it is waited for up to kOwedWait. So is one first asked
-  // less than kOwedWait ago (answers typed ahead can end a run before the first answer is back
-  // over a slow link); one silent longer than that, for the time learned.
+  // slow its link or loaded its machine: it is waited for up to kOwedWait. One that may yet (its
+  // first question is younger than the longest wait) is waited for up to that longest wait; one
+  // that never did, for the time learned.
   using Clock = std::chrono::steady_clock;
   WriteAll(out_fd, kAskAttributes);
   const Clock::time_point asked = Clock::now();
-  const auto owed_wait = std::chrono::milliseconds(kOwedWait);
-  const Clock::time_point until =
-      habits->owed.heard ? asked + owed_wait
-                         : std::max(habits->owed.since + owed_wait,
-                                    asked + std::chrono::milliseconds(habits->answer_time.wait()));
+  const bool young =
+      asked - habits->owed.since < std::chrono::milliseconds(AnswerTime::kLongestWait);
+  const int wait = habits->owed.heard ? kOwedWait
+                   : young            ? AnswerTime::kLongestWait
+                                      : habits->answer_time.wait();
+  const Clock::time_point until = asked + std::chrono::milliseconds(wait);
   int due = habits->owed.attributes + 1;
   KeyDecoder decoder;
   std::string pending;

@@ -27,14 +27,13 @@ inline constexpr size_t kXtermJsVersion = 276;
 /// An answer among keys read but never fed to an editor: owed no more.
 void Owe(const Key& key, TerminalHabits::Owed* owed);
 
-/// How long, in milliseconds, the answers owed at the end are waited for, from the end where the
-/// terminal has answered, from its first question where it has not yet: a terminal answers, but a
-/// slow link and a loaded machine can take seconds.
+/// How long, in milliseconds, the answers owed by a terminal that has answered are waited for at
+/// the end: it answers, but a slow link and a loaded machine can take seconds.
 inline constexpr int kOwedWait = 5000;
 
 /// Reads the answers the terminal still owes (TerminalHabits::Owed) from `in_fd`, asking once
 /// more on `out_fd` what it is, which every terminal answers after all asked before it; whatever
-/// else comes meanwhile goes. A terminal that has answered is waited for up to kOwedWait, one
-/// first asked less than kOwedWait ago until then, one silent longer for the time learned.
-/// REQUIRES: raw mode.
+/// else comes meanwhile goes. A terminal that has answered is waited for up to kOwedWait, one that
+/// may yet up to AnswerTime::kLongestWait, one that never did for the time learned. REQUIRES: raw
+/// mode.
 void ReadOwedAnswers(int in_fd, int out_fd, TerminalHabits* habits);
