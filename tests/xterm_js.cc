@@ -239,6 +239,8 @@ void XtermJs::Pump() {
 void XtermJs::Send(const std::string& bytes) {
   if (link_ms_ == 0) {
     session_.Type(bytes);
+    std::lock_guard lock(mutex_);
+    delivered_ += bytes;
     return;
   }
   ToProgram(bytes);
@@ -251,6 +253,8 @@ void XtermJs::ToProgram(const std::string& bytes, int columns) {
       TellWidth(columns);
     } else {
       WriteAllTo(session_.master(), bytes);
+      std::lock_guard lock(mutex_);
+      delivered_ += bytes;
     }
     return;
   }
@@ -285,6 +289,8 @@ int XtermJs::ToProgramDue() {
       TellWidth(item.columns);
     } else {
       WriteAllTo(session_.master(), item.bytes);
+      std::lock_guard lock(mutex_);
+      delivered_ += item.bytes;
     }
   }
 }
@@ -368,6 +374,11 @@ std::string XtermJs::FreshModes() {
 std::string XtermJs::sent() {
   std::lock_guard lock(mutex_);
   return sent_;
+}
+
+std::string XtermJs::delivered() {
+  std::lock_guard lock(mutex_);
+  return delivered_;
 }
 
 int XtermJs::Finish() {

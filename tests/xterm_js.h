@@ -67,6 +67,9 @@ class XtermJs {
   static std::string FreshModes();
   /// Every byte the program wrote.
   std::string sent();
+  /// Every byte that reached the program (keys and xterm.js's answers), over the link where there
+  /// is one.
+  std::string delivered();
   /// Waits for the program's end and returns its wait status.
   int Finish();
 
@@ -101,6 +104,7 @@ class XtermJs {
     int columns = 0;  // or the window's new width, told to the program
   };
   std::deque<ToProgramItem> to_program_;
+  std::string delivered_;  // under mutex_
 };
 
 /// Skips the test where xterm.js cannot run, or where the runs go through a wrapper (xterm.js's

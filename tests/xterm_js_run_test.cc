@@ -213,7 +213,10 @@ TEST_F(XtermJsRun, APasteWithItsOwnEndMarkerAndKittysEnterAnswersNothing) {
 
 // Over a slow link, answers the terminal still owes when the run ends (to the questions of what it
 // is and where its cursor stands) are read before raw mode ends: none reaches whatever reads the
-// terminal next, here a shell's cat.
+// terminal next, here a shell's cat. The answers are typed ahead, the body's once xterm.js's first
+// answer is over the link: a terminal heard once is waited for, however loaded the machine (one
+// never heard, a second at most, which a starved xterm.js can outlast). The body's quote mark is
+// asked about, and Enter right behind it ends the answer with that question out.
 TEST_F(XtermJsRun, AnswersOwedAtTheEndOverASlowLinkNeverReachTheNextReader) {
   TempDir left;
   Invocation call;
@@ -227,14 +230,28 @@ TEST_F(XtermJsRun, AnswersOwedAtTheEndOverASlowLinkNeverReachTheNextReader) {
               {"TERM", "xterm-256color"},
               {"LANG", "C.UTF-8"}};
   xterm_ = std::make_unique<XtermJs>(call, 80, 24, 11, /*link_ms=*/300);
-  xterm_->Send("1\rcore\rsubject\r\r\r\r");  // typed ahead, as a person who knows the questions
+  xterm_->Send("1\rcore\rsubject\r");  // typed ahead, as a person who knows the questions
+  ASSERT_TRUE(Eventually(
+      [&] { return xterm_->delivered().find("\x1b[>0;276;0c") != std::string::npos; }, 10));
+  xterm_->Send("\u201C\r\r\r");
   ASSERT_TRUE(xterm_->WaitFor("\nREADY"));
   xterm_->Send("Z");  // after all the link carried before it
   ASSERT_TRUE(Eventually(
       [&] { return ReadFile(left.path() + "/read").find('Z') != std::string::npos; }, 10))
       << ReadFile(left.path() + "/read");
   EXPECT_EQ(ReadFile(left.path() + "/read"), "Z");
-  EXPECT_EQ(git_.message(), "feat(core): subject\n\n");
+  EXPECT_EQ(git_.message(), "feat(core): subject\n\n\u201C\n\n");
+  // Answers were owed at the end: it asked once more what the terminal is, beside each cursor
+  // question's own.
+  const std::string sent = xterm_->sent();
+  auto count = [&](std::string_view what) {
+    int n = 0;
+    for (size_t at = sent.find(what); at != std::string::npos; at = sent.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_GT(count("\x1b[c"), count("\x1b[6n"));
 }
 
 }  // namespace
