@@ -1,5 +1,7 @@
 #include "graphemes.h"
 
+#include <algorithm>
+
 #include "char_ranges.h"
 #include "chars.h"
 
@@ -172,4 +174,31 @@ size_t ClusterStart(std::string_view text, size_t floor, size_t end) {
     }
     start = cluster_end;
   }
+}
+
+size_t CommonClusterPrefix(std::span<const std::string_view> texts) {
+  size_t common = texts[0].size();
+  for (std::string_view text : texts) {
+    const auto diff =
+        std::mismatch(text.begin(), text.begin() + std::min(common, text.size()), texts[0].begin());
+    common = static_cast<size_t>(diff.first - text.begin());
+  }
+  // Back to a boundary of every text: where a character goes on, or a mark joins the one before,
+  // the texts agree on no whole cluster there.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (std::string_view text : texts) {
+      size_t boundary = 0;
+      while (boundary < common) {
+        const size_t end = ClusterEnd(text, boundary);
+        if (end > common) {
+          break;
+        }
+        boundary = end;
+      }
+      moved = moved || boundary != common;
+      common = boundary;
+    }
+  }
+  return common;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 /// The end of the cluster that begins at `pos`, a cluster boundary of `text`. A malformed byte is
@@ -14,6 +15,10 @@ size_t ClusterEnd(std::string_view text, size_t pos);
 /// than `floor`, which is taken for a boundary. REQUIRES: floor < end <= text.size(), and `end`
 /// is a character boundary.
 size_t ClusterStart(std::string_view text, size_t floor, size_t end);
+
+/// The longest beginning that all of `texts` share and that ends on a cluster boundary in each.
+/// REQUIRES: !texts.empty().
+size_t CommonClusterPrefix(std::span<const std::string_view> texts);
 
 /// True for Unicode's Extended_Pictographic characters: emoji and the symbols kept for them.
 bool IsPictographic(char32_t r);

@@ -65,23 +65,10 @@ PreviewDifference ComparePreviews(const HeaderPreview& was, const HeaderPreview&
   while (to > from && count[to - 1] == was.count[to - 1]) {
     --to;
   }
-  const std::string_view text = now.text;
-  size_t j = 0;
-  while (j < text.size() && j < was.text.size() && text[j] == was.text[j]) {
-    ++j;
-  }
-  difference.text_changed = j < text.size() || j < was.text.size();
-  if (difference.text_changed && j > 0) {
-    size_t pos = 0;  // back to a boundary of both: a mark joins the cluster before it
-    for (size_t end = ClusterEnd(text, pos); end < j; end = ClusterEnd(text, pos)) {
-      pos = end;
-    }
-    if (ClusterEnd(text, pos) != j || ClusterEnd(was.text, pos) != j) {
-      j = pos;
-    }
-  }
-  difference.text_from = j;
-  difference.text_col = widths.Columns(text.substr(0, j), SIZE_MAX);
+  const std::string_view texts[] = {now.text, was.text};
+  difference.text_changed = now.text != was.text;
+  difference.text_from = CommonClusterPrefix(texts);
+  difference.text_col = widths.Columns(texts[0].substr(0, difference.text_from), SIZE_MAX);
   return difference;
 }
 

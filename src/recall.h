@@ -49,7 +49,3 @@ class Recall {
   size_t slot_ = 0;                                 // 0: the answer being typed; n: recent_[n-1]
   std::vector<std::optional<std::string>> edited_;  // by slot
 };
-
-/// The longest beginning that all of `texts` share and that ends on a cluster boundary in each.
-/// REQUIRES: !texts.empty().
-size_t CommonClusterPrefix(std::span<const std::string_view> texts);

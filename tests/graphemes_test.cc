@@ -116,4 +116,25 @@ TEST(Graphemes, NeverLooksBeforeTheFloor) {
   EXPECT_EQ(ClusterStart("\U0001F1E8\U0001F1F3\U0001F1E8", 4, 12), 4u);  // paired anew
 }
 
+// The common beginning never ends inside a character or a cluster, in any of the texts.
+TEST(CommonClusterPrefix, EndsOnABoundaryOfEveryText) {
+  static const struct {
+    std::vector<std::string_view> texts;
+    std::string_view common;
+  } kCases[] = {
+      {{"parser", "pager"}, "pa"},
+      {{"编辑器", "编译"}, "编"},           // 辑 and 译 share their first byte
+      {{"测试", "构建"}, ""},               // 测 and 构 too
+      {{"e\u0301t\u00e9", "e\u0302"}, ""},  // the same e, with two different marks
+      {{"👍🏽x", "👍🏿x"}, ""},     // one emoji, two skin tones
+      {{"🇨🇳a", "🇨🇳b"}, "🇨🇳"},
+      {{"same", "same"}, "same"},
+      {{"only"}, "only"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.texts));
+    EXPECT_EQ(std::string_view(c.texts[0]).substr(0, CommonClusterPrefix(c.texts)), c.common);
+  }
+}
+
 }  // namespace
