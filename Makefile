@@ -134,15 +134,19 @@ sanitize:
 # memory error or definitely or indirectly lost block fails the run. memcheck needs a dynamically
 # linked program to watch its allocations. The runs chosen by label; those a wrapper cannot do
 # (job control, the program's own name, closed descriptors, 64 MiB) skip themselves and say why.
+# valgrind's own words go to a file per run, never into the terminal whose screen a test reads;
+# its findings (the `==` lines) are shown after a failed run.
+MEMCHECK_LOGS = $(CURDIR)/build-memcheck/valgrind
 MEMCHECK = $(shell command -v valgrind) -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
-	--errors-for-leak-kinds=definite,indirect --vgdb=no
+	--errors-for-leak-kinds=definite,indirect --vgdb=no --log-file=$(MEMCHECK_LOGS)/%p.log
 
 memcheck:
 	$(call configure,build-memcheck,-DCMAKE_BUILD_TYPE=Debug -DTIJIAO_STATIC=OFF)
 	@cmake --build build-memcheck
 	@$(call SWEEP,build-memcheck)
+	@rm -rf $(MEMCHECK_LOGS) && mkdir -p $(MEMCHECK_LOGS)
 	@TIJIAO_TEST_WRAPPER="$(MEMCHECK)" ctest --test-dir build-memcheck --output-on-failure -j$(JOBS) \
-		-L 'git|terminal'
+		-L 'git|terminal' || { grep -H '^==' $(MEMCHECK_LOGS)/*.log; exit 1; }
 	@$(SKIP_REASONS) build-memcheck/Testing/Temporary/LastTest.log
 
 # Each libFuzzer target for FUZZ_SECONDS, starting from its seeds in fuzz/corpus; what it learns

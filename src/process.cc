@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -352,7 +353,10 @@ bool BackgroundRun::Read(std::string* out, size_t limit) {
         fd_ = exit_fd_;
       }
       if (pid_ > 0 && fd_ < 0) {
-        Reap();  // a kernel without pidfds (before 5.3): its end is waited for here
+        // No pidfds (a kernel before 5.3, or valgrind): a program that closed its output is
+        // almost always ending, so its end is looked for a little while, never waited for
+        // without bound; one still running then is ended as failed.
+        ReapWithin(kEndWithoutPidfd);
       }
       return fd_ >= 0;
     }
@@ -385,14 +389,14 @@ void BackgroundRun::ReapIfEnded() {
   }
 }
 
-void BackgroundRun::Reap() {
-  int status = 0;
-  pid_t done;
-  do {
-    done = waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  status_ok_ = done == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  pid_ = 0;
+void BackgroundRun::ReapWithin(std::chrono::milliseconds limit) {
+  const auto due = std::chrono::steady_clock::now() + limit;
+  ReapIfEnded();
+  while (pid_ > 0 && std::chrono::steady_clock::now() < due) {
+    const timespec step = {0, 1'000'000L};
+    nanosleep(&step, nullptr);
+    ReapIfEnded();
+  }
 }
 
 void BackgroundRun::End() {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,8 +92,9 @@ class BackgroundRun {
   BackgroundRun(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
   // Takes the program's end if it has come, without waiting.
   void ReapIfEnded();
-  // Waits for the program's end and takes it.
-  void Reap();
+  // Takes the program's end if it comes within `limit`.
+  void ReapWithin(std::chrono::milliseconds limit);
+  static constexpr std::chrono::milliseconds kEndWithoutPidfd{200};
   // Kills its group and waits for it.
   void End();
 

@@ -230,7 +230,6 @@ TEST_F(HistoryRun, ALongHistoryOfLongMessagesIsRecalledWhole) {
 // A git that closes its output and lingers, with a child of its own: the keys wait no longer
 // than the history's second, and the git and its child are ended together.
 TEST_F(HistoryRun, AGitThatClosesItsOutputAndLingersHoldsNoKeyAndIsEndedWithItsChild) {
-  SKIP_UNDER_WRAPPER("valgrind 3.19 knows no pidfd_open, and the wait falls back to blocking");
   FakeGit git(
       "case \"$*\" in *log*) exec >&-; sleep 600 & echo $! > \"$(dirname \"$0\")/child.pid\";"
       " wait; exit 0;; esac\nexec /usr/bin/git \"$@\"\n");

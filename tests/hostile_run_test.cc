@@ -83,6 +83,9 @@ TEST_F(HostileRun, UnreadableOrMissingInputEndsWithoutCommitting) {
       {"/dev/null", "/dev/null", false, "input ended before an answer; nothing committed\n"},
   };
   for (const auto& c : kCases) {
+    if (c.close_stdin && UnderWrapper()) {
+      continue;  // a wrapper's own log file takes the closed descriptor's number
+    }
     SCOPED_TRACE(c.name);
     Invocation call;
     call.stdin_path = c.stdin_path;
