@@ -85,7 +85,7 @@ class Display {
   size_t columns() const { return screen_.columns(); }
   /// What to send to the terminal for the calls since the last time; empties it.
   std::string TakeOutput() { return screen_.TakeOutput(); }
-  Screen::Frame TakeFrame() { return screen_.TakeFrame(); }
+  Frame TakeFrame() { return screen_.TakeFrame(); }
 
  private:
   // Asks about the first cluster of a kind not yet asked about, drawn before the first question's

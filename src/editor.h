@@ -80,7 +80,7 @@ class Editor {
   /// What to send to the terminal since the last call.
   std::string TakeOutput() { return display_.TakeOutput(); }
   /// The same, marked by what made it.
-  Screen::Frame TakeFrame() { return display_.TakeFrame(); }
+  Frame TakeFrame() { return display_.TakeFrame(); }
   /// The state the terminal reported for synchronized output (1 to 4, as DECRQM answers, 0 for
   /// a mode it does not know), or -1 before it said.
   int synchronized_output() const { return synchronized_output_; }

@@ -391,7 +391,7 @@ void TerminalDialogue::RecallHistory(HistoryStart start, bool amending) {
 }
 
 void TerminalDialogue::Send(Editor& editor) {
-  Screen::Frame frame = editor.TakeFrame();
+  Frame frame = editor.TakeFrame();
   std::string& out = frame.bytes;
   if (const int state = editor.synchronized_output(); state >= 0) {
     synchronized_ = state >= 1 && state <= 3;  // set or reset now, or set for good

@@ -1,38 +1,15 @@
 #include "screen.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "change.h"
 #include "graphemes.h"
-#include "preview.h"
-#include "text.h"
-
-namespace {
-
-// The count's colour by the header's width; the header itself is dim.
-constexpr const char* kColours[] = {"\x1b[2m", "\x1b[33m", "\x1b[31m"};
-constexpr std::string_view kDim = "\x1b[2m";
-constexpr std::string_view kPlain = "\x1b[m";
-
-// A cursor movement by `n` in the direction `final` names.
-std::string Move(size_t n, char final) {
-  std::string move = "\x1b[";
-  if (n != 1) {
-    move += std::to_string(n);
-  }
-  move += final;
-  return move;
-}
-
-}  // namespace
 
 void Screen::Start(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
-  cursor_ = {};
+  out_.Place({});
   if (Tall()) {
     DrawFrom(buffer, 0);
     return;
@@ -42,9 +19,9 @@ void Screen::Start(const LineBuffer& buffer) {
 
 void Screen::DrawAll(const LineBuffer& buffer) {
   layout_.Update(buffer.line(), 0);
-  cursor_ = {};
+  out_.Place({});
   view_ = {};
-  out_ += '\r';
+  out_.Add('\r');
   DrawFrom(buffer, 0);
 }
 
@@ -75,11 +52,11 @@ size_t Screen::DrawAlone(const LineBuffer& buffer, size_t offset, size_t row) {
     return 0;
   }
   MoveTo({row, 0});
-  out_.append(cluster.substr(0, size));
+  out_.Add(cluster.substr(0, size));
   shown_.known = false;  // the row shows the cluster alone until it is drawn again
-  redraws_ = true;
-  AskWhereTheCursorIs();
-  out_ += '\r';
+  out_.Redraws();
+  out_.AskWhereTheCursorIs();
+  out_.Add('\r');
   return size;
 }
 
@@ -88,19 +65,19 @@ ResizeExpectation Screen::Resize(const LineBuffer& buffer, size_t columns, size_
   if (rows > 0) {
     rows_ = rows;
   }
-  const bool below_full_end = layout_.ends_full() && cursor_ == layout_.end();
+  const bool below_full_end = layout_.ends_full() && out_.cursor() == layout_.end();
   shown_.known = false;  // the terminal lays its rows out again as it does
   layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
-  return ExpectResize(layout_, buffer.line(), buffer.cursor(), before.value_or(cursor_),
+  return ExpectResize(layout_, buffer.line(), buffer.cursor(), before.value_or(out_.cursor()),
                       below_full_end);
 }
 
 void Screen::MoveAs(ResizePlace place) {
   if (place.off_full_row) {
-    out_ += "\r\n";
+    out_.Add("\r\n");
   }
-  cursor_ = place.cursor;
+  out_.Place(place.cursor);
 }
 
 void Screen::Placed(ResizePlace place, size_t screen_row) {
@@ -108,13 +85,15 @@ void Screen::Placed(ResizePlace place, size_t screen_row) {
   if (place.off_full_row && (rows_ == 0 || screen_row + 1 < rows_)) {
     ++screen_row;  // the line feed took the cursor a row down (at the screen's bottom, it scrolled)
   }
-  if (view_.window() && cursor_.row < screen_row) {
+  Cell cursor = out_.cursor();
+  if (view_.window() && cursor.row < screen_row) {
     // The screen was the answer's alone: what the terminal re-wrapped above its first row is
     // left of it (or of its copies in the terminal's history), so the prompt goes to the top.
-    cursor_.row = screen_row;
+    cursor.row = screen_row;
+    out_.Place(cursor);
   }
-  view_.first = cursor_.row > screen_row ? cursor_.row - screen_row : 0;
-  if (cursor_.row < screen_row) {
+  view_.first = cursor.row > screen_row ? cursor.row - screen_row : 0;
+  if (cursor.row < screen_row) {
     view_.top = Viewport::Top::kUnknown;
   } else if (!view_.window()) {
     view_.top = Viewport::Top::kPinned;
@@ -122,10 +101,8 @@ void Screen::Placed(ResizePlace place, size_t screen_row) {
 }
 
 void Screen::Clear(const LineBuffer& buffer) {
-  out_ += "\x1b[H\x1b[2J";
-  clears_ = true;
-  redraws_ = true;
-  shown_preview_.reset();
+  out_.ClearScreen();
+  preview_.Forget();
   view_ = {0, Viewport::Top::kPinned};
   Start(buffer);
 }
@@ -146,9 +123,9 @@ void Screen::List(const LineBuffer& buffer, std::span<const std::string_view> it
     }
     text = std::move(longer);
   }
-  out_.append(text);
-  out_ += "\r\n";
-  redraws_ = true;
+  out_.Add(text);
+  out_.Add("\r\n");
+  out_.Redraws();
   Start(buffer);
 }
 
@@ -159,22 +136,22 @@ size_t Screen::RowsOf(std::string_view text) const {
 }
 
 void Screen::Finish(const LineBuffer& buffer) {
-  ErasePreview();  // the dialogue that stays is the questions and their answers
+  preview_.Erase(out_);  // the dialogue that stays is the questions and their answers
   if (view_.window() && (view_.first > 0 || Tall())) {
     // The screen showed only some of the rows: write them all, from the screen's top, so that the
     // terminal's history holds the answer whole, once, as its own echo would have left it.
     MoveTo({view_.first, 0});
     Erase(false);
     Append(buffer.line(), 0, buffer.line().size());
-    cursor_ = layout_.end();
+    out_.Place(layout_.end());
   } else {
     MoveTo(layout_.end());
   }
   // A full last row has already moved the cursor to the start of the next one.
   if (!layout_.ends_full()) {
-    out_ += "\r\n";
+    out_.Add("\r\n");
   }
-  cursor_ = {layout_.end().row + 1, 0};
+  out_.Place({layout_.end().row + 1, 0});
 }
 
 void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
@@ -184,7 +161,7 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
   }
   if (view_.window() && view_.first > 0) {
     // The text fits on the screen again: the rows the window hid are shown from the screen's top.
-    cursor_.row -= view_.first;
+    out_.Place({out_.cursor().row - view_.first, out_.cursor().col});
     view_ = {0, Viewport::Top::kPinned};
     row = 0;
   }
@@ -221,7 +198,7 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
     }
   }
   MoveTo(at);
-  redraws_ = true;
+  out_.Redraws();
   if (layout_.columns() == 1 && from < buffer.line().size()) {
     // One column: every row is one cell, written over whole, and an erase at a row's start would
     // part it from the row before (at tmux, in its history too). What is below is erased after.
@@ -251,24 +228,25 @@ void Screen::DrawWindow(const LineBuffer& buffer, size_t row) {
   if (!shown()) {
     // The rows on the screen follow the cursor: it keeps its place on the screen's top or bottom.
     const size_t first = cell.row < view_.first ? cell.row : cell.row + 1 - rows_;
-    cursor_.row = first + (cursor_.row - view_.first);  // the same screen row, from `first`
+    // The same screen row, from `first`.
+    out_.Place({first + (out_.cursor().row - view_.first), out_.cursor().col});
     view_ = {first, Viewport::Top::kWindow};
     DrawRows(buffer, view_.first, view_.first + rows_);
   }
 }
 
 void Screen::Erase(bool whole_row) {
-  if (cursor_.col == 0 && layout_.columns() > 1) {
+  if (out_.cursor().col == 0 && layout_.columns() > 1) {
     // At a row's start, tmux takes an erase for the end of the row before (it no longer goes on
     // onto this one), and an erase of the screen from its top left corner for a clear (it copies
     // the screen into its history). The row's first cell is written over at once, so the erase
     // starts after it; only a row left empty is erased whole.
     if (whole_row) {
-      out_ += "\x1b[K";
+      out_.Add("\x1b[K");
     }
-    out_ += "\x1b[C\x1b[J\r";
+    out_.Add("\x1b[C\x1b[J\r");
   } else {
-    out_ += "\x1b[J";
+    out_.Add("\x1b[J");
   }
 }
 
@@ -276,21 +254,21 @@ void Screen::WriteRows(const LineBuffer& buffer, size_t from, size_t stop_row) {
   const std::string_view line = buffer.line();
   const size_t end = stop_row < layout_.rows() ? layout_.RowStart(stop_row) : line.size();
   Append(line, from, end);
-  ++runs_;
+  out_.Run();
   if (end < line.size() || (layout_.ends_full() && stop_row <= layout_.end().row)) {
     // The rows below the screen's are not written: the terminal would scroll.
-    out_ += '\r';
-    cursor_ = {std::min(stop_row, layout_.rows()) - 1, 0};
+    out_.Add('\r');
+    out_.Place({std::min(stop_row, layout_.rows()) - 1, 0});
     Drawn(buffer, from, false);
   } else {
-    cursor_ = layout_.end();
+    out_.Place(layout_.end());
     if (layout_.ends_full()) {
       // The terminal holds the cursor on the full row's last column until the next character;
       // the layout has it at the start of the next row, where Enter's echo would put it too.
-      out_ += "\r\n";
+      out_.Add("\r\n");
     }
     if (std::exchange(erase_after_, false)) {
-      out_ += "\x1b[J";
+      out_.Add("\x1b[J");
     }
     Drawn(buffer, from, true);
     DrawPreview(buffer);
@@ -330,10 +308,10 @@ bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
   if (change->from < now.size()) {
     MoveTo(change->at);
     Append(now, change->from, now.size());
-    ++runs_;
-    cursor_ = layout_.end();
+    out_.Run();
+    out_.Place(layout_.end());
     if (layout_.ends_full()) {
-      out_ += "\r\n";  // off the full row's last column, where Enter's echo would leave it
+      out_.Add("\r\n");  // off the full row's last column, where Enter's echo would leave it
     }
   }
   // What is left of the text as it was, past the end of the text as it is.
@@ -342,17 +320,17 @@ bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
   if (end.row < shown_.end.row) {
     MoveTo(end);
     Erase(end.col == 0);
-    redraws_ = true;
+    out_.Redraws();
     preview_gone = true;
-  } else if (end.row == shown_.end.row ? end.col < shown_.end.col : shown_preview_.has_value()) {
+  } else if (end.row == shown_.end.row ? end.col < shown_.end.col : preview_.shown()) {
     // The rest of the row, or of the preview's row the text now reaches (below it, nothing).
     MoveTo(end);
-    out_ += "\x1b[K";
-    redraws_ = true;
+    out_.Add("\x1b[K");
+    out_.Redraws();
     preview_gone = end.row > shown_.end.row;
   }
-  if (shown_preview_ && !preview_gone) {
-    ChangePreview(buffer);
+  if (preview_.shown() && !preview_gone) {
+    preview_.Change(out_, layout_, buffer.answer(), *widths_);
   } else {
     DrawPreview(buffer);
   }
@@ -363,86 +341,11 @@ bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
 }
 
 void Screen::DrawPreview(const LineBuffer& buffer) {
-  shown_preview_.reset();
-  const size_t row = layout_.end().row + 1;
-  if (preview_.empty() || (rows_ > 0 && row >= view_.first + rows_)) {
-    return;  // no room: the screen is the answer's
-  }
-  std::optional<HeaderPreview> preview =
-      PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
-  if (!preview) {
+  if (rows_ > 0 && layout_.end().row + 1 >= view_.first + rows_) {
+    preview_.Forget();  // no room: the screen is the answer's
     return;
   }
-  MoveTo(layout_.end());
-  out_ += "\r\n\x1b[K";
-  out_ += kColours[static_cast<int>(preview->colour)];
-  out_ += preview->count;
-  out_ += kPlain;
-  out_ += ' ';
-  out_ += kDim;
-  out_ += preview->text;
-  out_ += kPlain;
-  redraws_ = true;
-  cursor_ = {row, preview->count.size() + 1 + preview->text_columns};
-  preview_row_ = row;
-  shown_preview_ = std::move(preview);
-}
-
-void Screen::ChangePreview(const LineBuffer& buffer) {
-  std::optional<HeaderPreview> now =
-      PreviewHeader(preview_, buffer.answer(), layout_.columns(), *widths_);
-  if (!now) {
-    ErasePreview();
-    return;
-  }
-  const PreviewDifference difference = ComparePreviews(*shown_preview_, *now, *widths_);
-  if (difference.whole) {
-    ErasePreview();  // what follows the count moves: drawn anew
-    DrawPreview(buffer);
-    return;
-  }
-  const size_t count_size = now->count.size();
-  bool styled = false;  // a colour is set
-  if (difference.count_from < difference.count_to) {
-    MoveTo({preview_row_, difference.count_from});
-    out_ += kColours[static_cast<int>(now->colour)];
-    out_.append(now->count, difference.count_from, difference.count_to - difference.count_from);
-    styled = true;
-    cursor_.col = difference.count_to;
-    ++runs_;
-  }
-  if (difference.text_changed) {
-    MoveTo({preview_row_, count_size + 1 + difference.text_col});
-    if (!styled || now->colour != HeaderPreview::Colour::kDim) {
-      if (styled) {
-        out_ += kPlain;
-      }
-      out_ += kDim;
-      styled = true;
-    }
-    out_.append(now->text, difference.text_from);
-    cursor_.col = count_size + 1 + now->text_columns;
-    ++runs_;
-    if (shown_preview_->text_columns > now->text_columns) {
-      out_ += kPlain;
-      out_ += "\x1b[K";
-      styled = false;
-      redraws_ = true;
-    }
-  }
-  if (styled) {
-    out_ += kPlain;
-  }
-  shown_preview_ = std::move(now);
-}
-
-void Screen::ErasePreview() {
-  if (shown_preview_) {
-    MoveTo({preview_row_, 0});
-    out_ += "\x1b[K";
-    redraws_ = true;
-    shown_preview_.reset();
-  }
+  preview_.Draw(out_, layout_, buffer.answer(), *widths_);
 }
 
 std::string Screen::CutToColumns(std::string_view text) const {
@@ -470,16 +373,16 @@ std::string Screen::CutToColumns(std::string_view text) const {
 
 void Screen::Append(std::string_view line, size_t from, size_t to) {
   if (!layout_.overwide()) {
-    out_.append(line.substr(from, to - from));
+    out_.Add(line.substr(from, to - from));
     return;
   }
   for (size_t pos = from; pos < to;) {
     const size_t end = layout_.ClusterAfter(line, pos);
     const std::string_view cluster = line.substr(pos, end - pos);
     if (layout_.StandsIn(cluster)) {
-      out_ += '?';  // a terminal cannot place it: written as it is, it would break the rows
+      out_.Add('?');  // a terminal cannot place it: written as it is, it would break the rows
     } else {
-      out_.append(cluster);
+      out_.Add(cluster);
     }
     pos = end;
   }
@@ -489,30 +392,5 @@ void Screen::MoveTo(Cell target) {
   if (target.row < view_.first) {
     target = {view_.first, 0};  // as near as the screen lets the cursor go
   }
-  // The shortest of the usual ways. The cursor never stands on a full row's pending wrap here,
-  // which terminals leave differently on a move (GNU screen wraps first).
-  if (target.row < cursor_.row) {
-    out_ += Move(cursor_.row - target.row, 'A');
-  } else if (target.row > cursor_.row) {
-    // Never a line feed, shorter as it is: xterm.js takes the row it moves onto for a line of its
-    // own, no longer the rest of the row above, and a resize's re-wrapping then parts them.
-    out_ += Move(target.row - cursor_.row, 'B');
-  }
-  if (target.col == cursor_.col) {
-    // nothing
-  } else if (target.col == 0) {
-    out_ += '\r';
-  } else if (target.col > cursor_.col) {
-    out_ += Move(target.col - cursor_.col, 'C');
-  } else {
-    const size_t back = cursor_.col - target.col;
-    std::string left = Move(back, 'D');
-    std::string from_start = "\r";
-    from_start += Move(target.col, 'C');
-    if (from_start.size() < left.size()) {
-      left = std::move(from_start);
-    }
-    out_ += back <= left.size() ? std::string(back, '\b') : left;
-  }
-  cursor_ = target;
+  out_.MoveTo(target);
 }

@@ -1,7 +1,7 @@
-// The screen: what the terminal shows of a prompt and its answer, and where its cursor is. The
-// only part of the editor that makes escape sequences; it writes them into a text that the caller
-// sends, so it can be checked without a terminal. It only draws: when to ask the terminal first
-// is the display's (display.h).
+// The screen: what the terminal shows of a prompt and its answer, and where its cursor is. It
+// decides what is drawn and writes it into a frame (frame.h) that the caller sends, so it can be
+// checked without a terminal; the preview row is drawn by its own part (preview_row.h). It only
+// draws: when to ask the terminal first is the display's (display.h).
 #pragma once
 
 #include <cstddef>
@@ -10,15 +10,12 @@
 #include <string>
 #include <utility>
 
+#include "frame.h"
 #include "layout.h"
 #include "line_buffer.h"
-#include "preview.h"
+#include "preview_row.h"
 #include "resize.h"
 #include "widths.h"
-
-/// Where is your cursor (ESC [ 6 n), then what are you (ESC [ c, Primary Device Attributes): every
-/// terminal answers the second, in order, so its answer coming first says the first gets none.
-inline constexpr char kCursorQuestion[] = "\x1b[6n\x1b[c";
 
 class Screen {
  public:
@@ -47,10 +44,7 @@ class Screen {
   /// terminal makes it, it must not reach the row's end, or the column would not tell its width).
   size_t DrawAlone(const LineBuffer& buffer, size_t offset, size_t row);
   /// Asks the terminal where its cursor stands.
-  void AskWhereTheCursorIs() {
-    out_ += kCursorQuestion;
-    ++questions_;
-  }
+  void AskWhereTheCursorIs() { out_.AskWhereTheCursorIs(); }
   /// Lays the text out for a terminal now `columns` wide (and `rows` high, where not 0); where the
   /// terminal may have left the cursor. `before` is where it stood before a burst of sizes began,
   /// where one did.
@@ -72,7 +66,7 @@ class Screen {
   /// Shows, on the row under the answer, the message's header as it will be: `header_start`
   /// (the type and the scope) then the answer, with its width against 50 and 72 columns. The
   /// row is left out where the screen has no room for it, and erased when the answer is done.
-  void Preview(std::string header_start) { preview_ = std::move(header_start); }
+  void Preview(std::string header_start) { preview_.Start(std::move(header_start)); }
 
   const Layout& layout() const { return layout_; }
   /// Whether the text takes more rows than the screen has: it then shows the rows around the
@@ -83,32 +77,15 @@ class Screen {
   /// What to send to the terminal for the calls since the last time; empties it.
   std::string TakeOutput() { return TakeFrame().bytes; }
   /// What to send, marked by what made it: a frame.
-  struct Frame {
-    std::string bytes;
-    int questions = 0;    // cursor questions (kCursorQuestion) asked in it
-    bool clears = false;  // it clears the whole screen (Ctrl-L)
-    // More than one run of cells written, or cells erased: a terminal drawing it as it comes
-    // could show a state between two frames.
-    bool redraws = false;
-  };
-  Frame TakeFrame() {
-    Frame frame = {std::exchange(out_, {}), std::exchange(questions_, 0),
-                   std::exchange(clears_, false), redraws_ || runs_ > 1};
-    redraws_ = false;
-    runs_ = 0;
-    return frame;
-  }
+  Frame TakeFrame() { return out_.Take(); }
 
  private:
   // Writes only what differs between what the terminal shows and the text changed from
   // `changed` on; false, having written nothing, where that cannot be told.
   bool DrawChange(const LineBuffer& buffer, size_t changed);
-  // Draws the preview row under the answer, the cursor at the answer's end; then the cursor
+  // Draws the preview row under the answer, where the screen has room for it; then the cursor
   // stands at the preview's end.
   void DrawPreview(const LineBuffer& buffer);
-  // Writes what differs between the preview shown and the preview of the answer now.
-  void ChangePreview(const LineBuffer& buffer);
-  void ErasePreview();
   // The text was drawn from offset `from` on, `to_end` where up to its end: what the screen
   // shows follows.
   void Drawn(const LineBuffer& buffer, size_t from, bool to_end);
@@ -159,14 +136,7 @@ class Screen {
     bool known = false;
   };
   Shown shown_;
-  std::string preview_;                         // the header's start, where the header is previewed
-  size_t preview_row_ = 0;                      // the row it is shown on, where it is
-  std::optional<HeaderPreview> shown_preview_;  // the preview as drawn, where it is shown
+  PreviewRow preview_;
   bool erase_after_ = false;  // what is below the text is erased once it is written
-  Cell cursor_;               // where the terminal's cursor is
-  std::string out_;
-  int questions_ = 0;     // cursor questions in out_
-  bool clears_ = false;   // out_ clears the screen
-  bool redraws_ = false;  // out_ erases, or draws the text or the preview whole
-  int runs_ = 0;          // runs of cells out_ writes where only a difference is drawn
+  FrameWriter out_;           // the frame being made, and where the terminal's cursor is
 };

@@ -134,7 +134,7 @@ TEST(Screen, WritesOnlyWhatAnEditChanged) {
     key.text = c.text;
     key.size = key.text.size();
     screen.Refresh(buffer, buffer.Apply(key));
-    const Screen::Frame frame = screen.TakeFrame();
+    const Frame frame = screen.TakeFrame();
     EXPECT_EQ(frame.bytes, c.want);
   }
 }
@@ -154,7 +154,7 @@ TEST(Screen, ThePreviewRewritesOnlyWhatChanged) {
   changed = std::string::npos;
   Type(&buffer, "i", &changed);
   screen.Refresh(buffer, changed);
-  Screen::Frame frame = screen.TakeFrame();
+  Frame frame = screen.TakeFrame();
   EXPECT_EQ(frame.bytes, "i\x1b[B\x1b[9D\x1b[2m8\x1b[22Ci\x1b[m\x1b[A\x1b[15D");
   EXPECT_TRUE(frame.redraws);  // three runs
   // Blanks at the end are trimmed from the header: the preview stays as it is.
@@ -243,7 +243,7 @@ TEST(Screen, EachFrameSaysWhatItAsksAndWhetherItClears) {
   TerminalWidths widths;
   Screen screen(20, widths, buffer.answer_start(), 4);
   screen.Start(buffer);
-  Screen::Frame frame = screen.TakeFrame();
+  Frame frame = screen.TakeFrame();
   EXPECT_EQ(frame.questions, 0);
   EXPECT_FALSE(frame.clears);
   screen.AskWhereTheCursorIs();
