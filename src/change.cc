@@ -47,6 +47,26 @@ bool WrapsAsLaidOut(std::string_view now, const TextChange& change, const Layout
 
 }  // namespace
 
+WrapStart WrapOnto(std::string_view text, size_t row, const Layout& layout) {
+  WrapStart start{layout.RowStart(row), {row, 0}};
+  const Layout::Whole whole = layout.FirstWhole(row - 1);
+  if (whole.offset != layout.RowStart(row - 1)) {
+    start = {layout.RowStart(row - 1), {row - 1, 0}, true};
+  }
+  size_t col = whole.col;
+  for (size_t pos = whole.offset; pos < layout.RowStart(row);) {
+    const size_t end = layout.ClusterAfter(text, pos);
+    const size_t width = layout.ColumnsOf(text.substr(pos, end - pos));
+    if (width > 0) {
+      start.from = pos;
+      start.at = {row - 1, col};
+    }
+    col += width;
+    pos = end;
+  }
+  return start;
+}
+
 std::optional<TextChange> FindChange(std::string_view was, std::string_view now, size_t changed,
                                      const Layout& layout) {
   size_t p = std::min({changed, now.size(), was.size()});
@@ -59,21 +79,12 @@ std::optional<TextChange> FindChange(std::string_view was, std::string_view now,
   change.at = layout.CellOf(now, change.first);
   if (const size_t row = layout.RowOf(change.first);
       change.first < now.size() && row > 0 && layout.RowStart(row) == change.first) {
-    const Layout::Whole whole = layout.FirstWhole(row - 1);
-    if (whole.offset != layout.RowStart(row - 1)) {
+    const WrapStart start = WrapOnto(now, row, layout);
+    if (start.split) {
       return std::nullopt;  // a cluster drawn as its characters, across rows
     }
-    size_t col = whole.col;
-    for (size_t pos = whole.offset; pos < change.first;) {
-      const size_t end = layout.ClusterAfter(now, pos);
-      const size_t width = layout.ColumnsOf(now.substr(pos, end - pos));
-      if (width > 0) {
-        change.from = pos;
-        change.at = {row - 1, col};
-      }
-      col += width;
-      pos = end;
-    }
+    change.from = start.from;
+    change.at = start.at;
   }
   if (!WrapsAsLaidOut(now, change, layout)) {
     return std::nullopt;

@@ -17,6 +17,19 @@ struct TextChange {
   Cell at;           // the cell `from` is written at
 };
 
+/// Where writing begins for a terminal to wrap onto `row` (> 0) itself, rather than be moved onto
+/// its start (a terminal that re-wraps its lines on a resize then knows the two rows are one
+/// line): the last cluster of `text` that takes columns on the row before, or `row`'s start where
+/// there is none. `split` where the row before begins inside a cluster drawn as its characters;
+/// where nothing else does, writing then begins at the row before's start, with that cluster's
+/// rest.
+struct WrapStart {
+  size_t from = 0;
+  Cell at;
+  bool split = false;
+};
+WrapStart WrapOnto(std::string_view text, size_t row, const Layout& layout);
+
 /// The change from `was` (what the terminal shows) to `now`, which `layout` has laid out; no byte
 /// before `changed` differs. Nothing where it cannot be written as a difference: where a row it
 /// reaches begins inside a cluster drawn as its characters, or after a wide cluster that did not

@@ -169,9 +169,7 @@ void Screen::DrawFrom(const LineBuffer& buffer, size_t row) {
 }
 
 void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
-  // From the last character of the row before, so that the terminal itself wraps onto this row:
-  // a terminal that re-wraps its lines on a resize then knows the two rows are one line. Moving
-  // onto the row's start instead would leave them apart.
+  // From the last character of the row before, so that the terminal itself wraps onto this row.
   // Rows above the screen cannot be drawn on: start at the first one on it.
   row = std::max(row, view_.first);
   size_t from = layout_.RowStart(std::min(row, layout_.rows() - 1));
@@ -179,23 +177,9 @@ void Screen::DrawRows(const LineBuffer& buffer, size_t row, size_t stop_row) {
   if (row >= layout_.rows()) {
     from = buffer.line().size();  // the row of its own after a full last row
   } else if (row > view_.first) {
-    const std::string_view line = buffer.line();
-    const Layout::Whole whole = layout_.FirstWhole(row - 1);
-    size_t col = whole.col;
-    if (whole.offset != layout_.RowStart(row - 1)) {
-      from = layout_.RowStart(row - 1);  // the rest of a cluster drawn as its characters
-      at = {row - 1, 0};
-    }
-    for (size_t pos = whole.offset; pos < layout_.RowStart(row);) {
-      const size_t end = layout_.ClusterAfter(line, pos);
-      const size_t width = layout_.ColumnsOf(line.substr(pos, end - pos));
-      if (width > 0) {
-        from = pos;
-        at = {row - 1, col};
-      }
-      col += width;
-      pos = end;
-    }
+    const WrapStart start = WrapOnto(buffer.line(), row, layout_);
+    from = start.from;
+    at = start.at;
   }
   MoveTo(at);
   out_.Redraws();
@@ -334,8 +318,7 @@ bool Screen::DrawChange(const LineBuffer& buffer, size_t changed) {
   } else {
     DrawPreview(buffer);
   }
-  shown_.line.replace(change->first, std::string::npos, now.substr(change->first));
-  shown_.end = end;
+  Drawn(buffer, change->first, true);
   MoveTo(layout_.CellOf(now, buffer.cursor()));
   return true;
 }
