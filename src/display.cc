@@ -61,8 +61,9 @@ void Display::Answer(const LineBuffer& buffer, size_t row, size_t column) {
     // width (the prompt's first rows may have gone into its history, where nothing reaches them);
     // one that keeps its rows, where it was.
     Unhold();
-    screen_.Placed(PlaceAfterResize(expected_, screen_.layout(), column > 0 ? column - 1 : 0,
-                                    &habits_->rewrap),
+    const ResizePlace place = PlaceAfterResize(expected_, screen_.layout(),
+                                               column > 0 ? column - 1 : 0, &habits_->rewrap);
+    screen_.Placed(MovedByTheLineBelow(expected_, screen_.layout(), place, habits_->rewrap.kind()),
                    row > 0 ? row - 1 : 0);
     // Knowing where the prompt is, draw it all again, with the keys that came meanwhile (asking
     // first about a kind of cluster among them): even a re-wrapping terminal does not always lay
@@ -110,13 +111,17 @@ void Display::Resize(const LineBuffer& buffer, size_t columns, size_t rows) {
   const bool unshown =
       question_.about() == TerminalQuestion::About::kWidth || (held_ && !unplaced_);
   // Through a burst of sizes, the cursor stood where it did before the first.
-  const std::optional<Cell> before = question_.about() == TerminalQuestion::About::kPlace
-                                         ? std::optional(expected_.before)
-                                         : std::nullopt;
+  const bool burst = question_.about() == TerminalQuestion::About::kPlace;
+  const ResizeExpectation first = expected_;
   // The answer to the question out, still to come, tells nothing of the window as it is now.
   question_.GiveUp();
   Unhold();
-  expected_ = screen_.Resize(buffer, columns, rows, before);
+  expected_ =
+      screen_.Resize(buffer, columns, rows, burst ? std::optional(first.before) : std::nullopt);
+  if (burst) {
+    expected_.rows_before = first.rows_before;
+    expected_.below_before = first.below_before;
+  }
   unplaced_ = false;
   if (columns == 1 && screen_.layout().overwide()) {
     // In one column, tmux shows a narrow character after a wide one in no row of its own, so no

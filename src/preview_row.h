@@ -20,6 +20,8 @@ class PreviewRow {
   void Start(std::string header_start) { start_ = std::move(header_start); }
   bool wanted() const { return !start_.empty(); }
   bool shown() const { return shown_.has_value(); }
+  /// What the row shows, without its colours; empty where it is not shown.
+  std::string text() const { return shown_ ? shown_->count + ' ' + shown_->text : std::string(); }
   /// The terminal no longer shows it: the screen was cleared.
   void Forget() { shown_.reset(); }
   /// Draws the preview of `answer` on the row under `layout`'s end, from the cursor at that end;

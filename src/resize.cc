@@ -80,6 +80,28 @@ ResizePlace PlaceAfterResize(const ResizeExpectation& e, const Layout& after, si
   return {{e.before.row, column}};
 }
 
+ResizePlace MovedByTheLineBelow(const ResizeExpectation& e, const Layout& after, ResizePlace place,
+                                Rewrapping kind) {
+  if (kind != Rewrapping::kAllButCursors || e.below_after <= e.below_before) {
+    return place;
+  }
+  // xterm.js re-wraps from the last line up, and moves its cursor a row down for each row a line
+  // gains. The line below the text gains first, which moves the cursor off the text's rows where
+  // it stood too near their end; the text is then re-wrapped as any line not the cursor's, and
+  // the cursor moves with the rows it gains, as a line above it.
+  const size_t gained = e.below_after - e.below_before;
+  if (e.below_end) {
+    place.cursor.row += gained;
+  } else if (e.before.row + gained < e.rows_before) {
+    place.cursor = {e.before.row + gained, place.cursor.col};  // still on the text's kept rows
+  } else {
+    place.cursor = {e.before.row + gained + after.rows() - std::min(after.rows(), e.rows_before),
+                    place.cursor.col};
+  }
+  place.off_full_row = false;
+  return place;
+}
+
 ResizePlace AssumeRewrapped(const ResizeExpectation& e, const Layout& after) {
   if (e.held) {
     return {after.end(), true};

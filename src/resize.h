@@ -42,6 +42,12 @@ struct ResizeExpectation {
   bool below_end = false;  // on the line of its own below a text that filled its last row
   Cell rewrapped;          // where a re-wrapping terminal keeps it, laid out for the new width
   bool held = false;       // there: on the last column of a last row the new width fills exactly
+  // The rows the text took before, and those of the line drawn below it (the header's preview),
+  // before and as a re-wrapping terminal lays it out now: xterm.js moves its cursor down a row
+  // for each row that line gains, as though it were above the cursor.
+  size_t rows_before = 0;
+  size_t below_before = 0;
+  size_t below_after = 0;
 };
 
 /// The expectation for a text `line`, the cursor at offset `cursor`, now laid out as `after`.
@@ -60,6 +66,12 @@ struct ResizePlace {
 /// far as the column tells (`habit` learns it), and where the cursor stands.
 ResizePlace PlaceAfterResize(const ResizeExpectation& expected, const Layout& after, size_t column,
                              RewrapHabit* habit);
+
+/// Where the cursor stands at a terminal of `kind` whose line below the text (the header's
+/// preview) gained rows: xterm.js moves its cursor down with them, and may then re-wrap the text
+/// as a line not the cursor's. `place` is where PlaceAfterResize put it.
+ResizePlace MovedByTheLineBelow(const ResizeExpectation& expected, const Layout& after,
+                                ResizePlace place, Rewrapping kind);
 
 /// Where the cursor stands when the terminal did not say: as re-wrapped.
 ResizePlace AssumeRewrapped(const ResizeExpectation& expected, const Layout& after);

@@ -66,11 +66,17 @@ ResizeExpectation Screen::Resize(const LineBuffer& buffer, size_t columns, size_
     rows_ = rows;
   }
   const bool below_full_end = layout_.ends_full() && out_.cursor() == layout_.end();
+  const size_t rows_before = layout_.rows();
+  const size_t below_before = preview_.shown() ? RowsOf(preview_.text()) : 0;
   shown_.known = false;  // the terminal lays its rows out again as it does
   layout_ = Layout(columns, *widths_, floor_);
   layout_.Update(buffer.line(), 0);
-  return ExpectResize(layout_, buffer.line(), buffer.cursor(), before.value_or(out_.cursor()),
-                      below_full_end);
+  ResizeExpectation expected = ExpectResize(layout_, buffer.line(), buffer.cursor(),
+                                            before.value_or(out_.cursor()), below_full_end);
+  expected.rows_before = rows_before;
+  expected.below_before = below_before;
+  expected.below_after = preview_.shown() ? RowsOf(preview_.text()) : 0;
+  return expected;
 }
 
 void Screen::MoveAs(ResizePlace place) {

@@ -157,4 +157,56 @@ TEST(PlaceAfterResize, AKindOnceShownHoldsWhereTheColumnCannotTell) {
   EXPECT_TRUE(place.off_full_row);
 }
 
+// xterm.js moves its cursor down with the rows the line below the text (the header's preview)
+// gains, and then re-wraps the text unless the cursor is still on its rows; other kinds, and a
+// line below that gained nothing, leave the place as it was.
+TEST(MovedByTheLineBelow, FollowsTheCursorXtermJsMovesDown) {
+  static const struct {
+    const char* what;
+    Rewrapping kind;
+    Cell before;
+    bool below_end;
+    size_t rows_before;
+    size_t below_before;
+    size_t below_after;
+    Cell place;
+    Cell want;
+  } kCases[] = {
+      {"another kind", Rewrapping::kEveryLine, {0, 5}, false, 1, 1, 2, {1, 5}, {1, 5}},
+      {"nothing gained", Rewrapping::kAllButCursors, {0, 5}, false, 1, 1, 1, {0, 5}, {0, 5}},
+      {"below the text", Rewrapping::kAllButCursors, {1, 0}, true, 1, 1, 2, {3, 0}, {4, 0}},
+      {"still on the kept rows",
+       Rewrapping::kAllButCursors,
+       {0, 5},
+       false,
+       3,
+       1,
+       3,
+       {0, 5},
+       {2, 5}},
+      {"off them: the text re-wrapped",
+       Rewrapping::kAllButCursors,
+       {0, 9},
+       false,
+       1,
+       1,
+       2,
+       {0, 9},
+       {3, 9}},
+  };
+  const TerminalWidths widths;
+  Layout after(10, widths);
+  after.Update("abcdefghijklmnopqrstuvwxyz", 0);  // three rows
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ResizeExpectation e;
+    e.before = c.before;
+    e.below_end = c.below_end;
+    e.rows_before = c.rows_before;
+    e.below_before = c.below_before;
+    e.below_after = c.below_after;
+    EXPECT_EQ(MovedByTheLineBelow(e, after, {c.place}, c.kind).cursor, c.want);
+  }
+}
+
 }  // namespace

@@ -110,6 +110,79 @@ TEST_F(XtermJsRun, TheHeaderAsItWillBeIsShownUnderTheSubject) {
             "feat(解析器): 修复空输入的问题并且让输出更加清楚一些以便阅读和理解再加一些\n\n");
 }
 
+// Narrowed while the subject is typed, VS Code's terminal re-wraps the preview row below the
+// answer and moves its cursor down a row for each row that line gains, as though it were above:
+// the question is drawn again once, where it begins, the cursor after the answer, the preview
+// below; so too where the answer ends a row exactly and the cursor stands on the line below it.
+TEST_F(XtermJsRun, NarrowedUnderTheSubjectsPreviewTheQuestionIsShownOnce) {
+  Start(60);
+  xterm_->Send("1\r界面\r");
+  ASSERT_TRUE(xterm_->WaitFor("对本次提交进行简短描述(必填):"));
+  const std::string prompt = "对本次提交进行简短描述(必填): ";
+  int columns = 60;
+  const auto once = [&](const std::string& answer) {
+    // Where the cursor goes after the answer: every character here is two columns but ASCII.
+    int row = 0;
+    int col = 0;
+    const std::string text = prompt + answer;
+    for (size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const int width = size == 1 ? 1 : 2;
+      if (col + width > columns) {
+        ++row;
+        col = 0;
+      }
+      col += width;
+      i += static_cast<size_t>(size);
+    }
+    if (col == columns) {
+      ++row;
+      col = 0;
+    }
+    return xterm_->WaitForLook(
+        [&](const XtermJs::Look& look) {
+          int questions = 0;
+          bool whole = false;
+          bool preview = false;
+          for (const std::string& line : look.Joined()) {
+            questions += line.find("对本次提交") != std::string::npos ? 1 : 0;
+            whole = whole || line == text;
+            preview = preview || line.starts_with("[");
+          }
+          int start = -1;
+          for (size_t i = 0; i < look.lines.size(); ++i) {
+            if (look.lines[i].starts_with("对本次提交") && !look.wrapped[i]) {
+              start = static_cast<int>(i);
+            }
+          }
+          return questions == 1 && whole && preview && look.top + look.y == start + row &&
+                 look.x == col;
+        },
+        "the question once, with " + answer + ", the cursor after it and the preview");
+  };
+  // 30 columns of prompt and 24 of answer: one row at 60, the preview a row of its own.
+  xterm_->Send("修复在窄窗口里换行的问题");
+  ASSERT_TRUE(once("修复在窄窗口里换行的问题"));
+  for (const int narrow : {40, 28}) {
+    SCOPED_TRACE(narrow);
+    xterm_->Resize(columns = narrow);
+    EXPECT_TRUE(once("修复在窄窗口里换行的问题"));
+    xterm_->Resize(columns = 60);
+    EXPECT_TRUE(once("修复在窄窗口里换行的问题"));
+  }
+  // Now 60 columns exactly: the cursor goes to the line below.
+  xterm_->Send("😀还有");
+  ASSERT_TRUE(once("修复在窄窗口里换行的问题😀还有"));
+  xterm_->Resize(columns = 28);
+  EXPECT_TRUE(once("修复在窄窗口里换行的问题😀还有"));
+  xterm_->Send("X");
+  EXPECT_TRUE(once("修复在窄窗口里换行的问题😀还有X"));
+  xterm_->Send("\r\r\r\r");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(git_.message(), "feat(界面): 修复在窄窗口里换行的问题😀还有X\n\n");
+}
+
 // Keys in the forms of kitty's keyboard protocol and xterm's modifyOtherKeys: Enter answers,
 // Ctrl-A and Ctrl-E move, Alt-B moves by a word, Alt-Backspace takes one.
 TEST_F(XtermJsRun, KeysInKittysAndXtermsFormsAreTheKeysTheyName) {
